@@ -44,7 +44,8 @@ namespace
         juce::String path (const char* name) const { return file (name).getFullPathName(); }
 
         const juce::String bundle = bundleUnderTest().getFullPathName();
-        const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("TarnwickHostTests", "");
+        // CTest runs tests side by side, each in a process of its own, so every test has a folder of its own.
+        const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("TarnwickHostTests-" + juce::Uuid().toString());
     };
 } // namespace
 

@@ -266,7 +266,8 @@ Exits with 1 and a one-line message on any failure.
             }
             else
             {
-                out << " " << inlineText (value) << "\n";
+                const auto text = inlineText (value);
+                out << (text.isEmpty() ? text : " " + text) << "\n";
             }
         }
     }
