@@ -341,11 +341,6 @@ namespace
     }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
-{
-    return parseUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
-}
-
 std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)

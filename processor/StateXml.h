@@ -4,7 +4,7 @@
 
 #include <memory>
 
-/** Reading XML that comes from outside the plug-in: host projects and preset files.
+/** Reading XML that comes from outside the plug-in, such as the state in a host's project.
 
     JUCE's XML reader recurses once per nesting level and expands a document type's entities
     without bound, so a hostile document can exhaust the stack; it also reads bytes past the end
@@ -23,9 +23,6 @@ namespace StateXml
         one attribute (reading) and for attributes of one element (writing), so this bounds the time
         that a hostile state can take to well under a second. */
     inline constexpr int maxTextBytes = 1 << 16;
-
-    /** The document element of a text, or nullptr. */
-    std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     /** The document element of a blob in the wrapper that juce::AudioProcessor::copyXmlToBinary
         writes, framed as juce::AudioProcessor::getXmlFromBinary reads it, or nullptr. */
