@@ -34,7 +34,8 @@ namespace
         const auto text = value.toString();
         auto end = text.getCharPointer();
 
-        for (int spaces = 0; ! end.isEmpty(); ++end)
+        // getAndAdvance, unlike ++, never steps past the end of a text cut inside a character.
+        for (int spaces = 0; ! end.isEmpty(); end.getAndAdvance())
             if (*end == ' ' && ++spaces == CurveModel::numBands)
                 break;
 

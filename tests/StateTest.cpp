@@ -170,6 +170,7 @@ TEST (ApplyState, CurveTokenRule)
         { "-1 2 0.5", { 0.0f, 1.0f, 0.5f } },
         { "nan 0.3 -nan NaN inf -inf", { 0.0f, 0.3f, 0.0f, 0.0f, 1.0f, 0.0f } },
         { "abc 0.25x .5 1e-3 1e39", { 0.0f, 0.25f, 0.5f, 0.001f, 1.0f } },
+        { "0.5 0.25\xc3", { 0.5f, 0.25f } }, // cut inside a character
     };
 
     for (const auto& c : cases)
@@ -183,7 +184,7 @@ TEST (ApplyState, CurveTokenRule)
         juce::ValueTree curves ("CURVES");
 
         if (c.text != nullptr)
-            curves.setProperty ("b0c0", c.text, nullptr);
+            curves.setProperty ("b0c0", juce::String::fromUTF8 (c.text), nullptr);
 
         juce::ValueTree tree ("PARAMS");
         tree.appendChild (curves, nullptr);
