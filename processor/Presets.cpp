@@ -2,6 +2,7 @@
 
 #include "ApplicationData.h"
 #include "FactoryPresets.h"
+#include "StateXml.h"
 
 namespace
 {
@@ -39,8 +40,9 @@ bool TarnwickProcessor::savePreset (const juce::String& name)
 
 void TarnwickProcessor::loadPresetFile (const juce::File& file)
 {
-    // The name comes from the file, never from the document: a renamed file shows its new name.
-    if (const auto xml = juce::parseXML (file))
+    // Preset files travel between users, so they are read as guardedly as a host's project. The
+    // name comes from the file, never from the document: a renamed file shows its new name.
+    if (const auto xml = StateXml::parseFile (file))
         applyPreset (*xml, file.getFileNameWithoutExtension());
 }
 

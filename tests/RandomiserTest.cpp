@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "StateHelpers.h"
 #include "processor/Parameters.h"
 #include "processor/TarnwickProcessor.h"
 
 namespace
 {
-    namespace P = ParameterIds;
+    using StateHelpers::plain;
+    using StateHelpers::setPlain;
 
-    float plain (TarnwickProcessor& processor, const char* id)
-    {
-        return processor.parameters.getRawParameterValue (id)->load();
-    }
+    namespace P = ParameterIds;
 
     // Draws that randomise takes from the generator: 10 single draws and a processing coin, 33 per
     // slot, and a release coin only when tonal was chosen.
@@ -105,7 +104,7 @@ TEST (Randomiser, DrawOrderDependsOnlyOnTonal)
 TEST (Randomiser, KeepingTheMixChangesNothingElse)
 {
     TarnwickProcessor free, kept;
-    kept.parameters.getParameter (P::mix)->setValueNotifyingHost (0.123f);
+    setPlain (kept, P::mix, 12.3f);
     const auto keptMix = plain (kept, P::mix);
 
     juce::Random first (42), second (42);
@@ -148,8 +147,8 @@ TEST (Randomiser, ZeroStepGivesFlatDelayCurves)
 TEST (Randomiser, ValuesStayInTheirRanges)
 {
     TarnwickProcessor processor;
-    processor.parameters.getParameter (P::filter)->setValueNotifyingHost (1.0f);
-    processor.parameters.getParameter (P::output)->setValueNotifyingHost (0.25f);
+    setPlain (processor, P::filter, 2.0f);
+    setPlain (processor, P::output, -15.0f);
     const auto filter = plain (processor, P::filter);
     const auto output = plain (processor, P::output);
     // randomise takes keepMix from its caller; the lock itself is never its to change.
@@ -203,7 +202,7 @@ TEST (Randomiser, ValuesStayInTheirRanges)
 TEST (Randomiser, NewSeedHonoursTheMixLock)
 {
     TarnwickProcessor processor;
-    processor.parameters.getParameter (P::mix)->setValueNotifyingHost (0.123f);
+    setPlain (processor, P::mix, 12.3f);
     const auto lockedMix = plain (processor, P::mix);
 
     processor.mixLocked = true;
