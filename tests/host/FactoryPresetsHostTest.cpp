@@ -14,7 +14,9 @@ namespace
 
 TEST (FactoryPresetsHost, EveryPresetSoundsThroughTheBundle)
 {
-    constexpr double sampleRate = 44100.0;
+    // The lowest rate the plug-in supports: the 29 presets in Lineal mode make this test slow, and
+    // here they take little more than half the time they take at 44.1 kHz.
+    constexpr double sampleRate = 22050.0;
     const auto files = factoryPresetFiles();
     ASSERT_EQ (files.size(), 43);
 
@@ -54,8 +56,11 @@ TEST (FactoryPresetsHost, EveryPresetSoundsThroughTheBundle)
             }
         }
 
+        // The upper bound leaves room for all 16 bands at full level (the Lineal bank passes the
+        // whole input in every band until its kernels are loaded) at the loudest preset's output
+        // gain; a feedback loop that ran away would pass it.
         EXPECT_TRUE (finite);
         EXPECT_GT (peak, 1.0e-3f);
-        EXPECT_LT (peak, 16.0f);
+        EXPECT_LT (peak, 32.0f);
     }
 }
