@@ -19,7 +19,8 @@ namespace
 
         // The generator's index is in byte order ("Room Clean Caos" before "Room Clean"); people
         // expect a name before the longer ones that begin with it.
-        std::sort (presets.begin(), presets.end(), [] (const auto& a, const auto& b) { return a.first.compareNatural (b.first) < 0; });
+        std::sort (presets.begin(), presets.end(), [] (const auto& a, const auto& b)
+                   { return a.first.compareNatural (b.first) < 0; });
         return presets;
     }
 

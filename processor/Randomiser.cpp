@@ -6,9 +6,12 @@ void TarnwickProcessor::randomise (juce::Random& random, float curveStep, bool k
 {
     // Every value comes from this one generator in a fixed order: the same seed always gives the
     // same setting, so the order of the draws below must not change.
-    auto draw = [&random] { return juce::jmin (random.nextFloat(), 0.9999999f); };
-    auto inRange = [&draw] (float low, float high) { return (high - low) * draw() + low; };
-    auto onOff = [] (bool on) { return on ? 1.0f : 0.0f; };
+    auto draw = [&random]
+    { return juce::jmin (random.nextFloat(), 0.9999999f); };
+    auto inRange = [&draw] (float low, float high)
+    { return (high - low) * draw() + low; };
+    auto onOff = [] (bool on)
+    { return on ? 1.0f : 0.0f; };
 
     auto set = [this] (const char* id, float plainValue)
     {
