@@ -361,4 +361,26 @@ namespace StateXml
 
         return parseUtf8 (bytes + 8, (size_t) std::min (sizeInBytes - 8, length));
     }
+
+    std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        juce::MemoryBlock bytes;
+
+        // One byte more than is allowed, so that a longer file shows as too long.
+        if (! in.openedOk() || in.readIntoMemoryBlock (bytes, maxTextBytes + 1) == 0)
+            return {};
+
+        const auto* text = static_cast<const char*> (bytes.getData());
+        auto size = bytes.getSize();
+
+        // Text editors may start a file with a byte-order mark, which JUCE's own file reader skips.
+        if (size >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+        {
+            text += 3;
+            size -= 3;
+        }
+
+        return parseUtf8 (text, size);
+    }
 } // namespace StateXml
