@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "processor/FactoryPresets.h"
 #include "processor/TarnwickProcessor.h"
 
 #include <cmath>
@@ -114,7 +115,7 @@ TEST (Stress, AudioThreadAgainstMessageThread)
                 break;
 
             case 3:
-                processor.loadFactoryPreset (random.nextInt (43));
+                processor.loadFactoryPreset (random.nextInt (factoryPresets().size()));
                 break;
 
             case 4:
