@@ -1,0 +1,275 @@
+#include "BandSplitter.h"
+
+#include <complex>
+
+namespace
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    constexpr double pi = 3.141592653589793;
+
+    // Two sections with these dampings make a fourth-order Butterworth response (Q = 0.541 and
+    // 1.307); kept as literals so that every build designs exactly the same bank.
+    constexpr double outerDamping = 1.8477590655217213;
+    constexpr double innerDamping = 0.7653668675866948;
+
+    // The sum of two eighth-order Linkwitz-Riley slopes is 6 dB down at each edge; +3 dB keeps
+    // the bank's sum close to unity between the edges.
+    constexpr double hardGain = 1.41253754;
+
+    bool liesAboveNyquist (double frequency, double sampleRate) { return frequency >= 0.5 * sampleRate; }
+} // namespace
+
+BandSplitter::BandSplitter()
+{
+    for (auto& convolution : convolutions)
+        convolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { 256 }, messageQueue);
+}
+
+void BandSplitter::prepare (double sampleRate, int maximumBlockSize)
+{
+    designHard (sampleRate);
+    designSoft (sampleRate);
+    designLineal (sampleRate, maximumBlockSize);
+}
+
+void BandSplitter::designHard (double sampleRate)
+{
+    using CurveModel::bandEdges;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto low = bandEdges[band];
+        const auto high = std::min (0.45 * sampleRate, bandEdges[band + 1]);
+        auto gLow = std::tan (pi * low / sampleRate);
+        auto gHigh = std::tan (pi * high / sampleRate);
+
+        // A band that starts at or above the Nyquist frequency has nothing to pass at this rate,
+        // and its high-pass tangent would turn negative and make the sections run away. With
+        // every corner at 0 Hz the sections pass the input through the high-passes and the
+        // low-passes output exactly 0.
+        if (liesAboveNyquist (low, sampleRate))
+            gLow = gHigh = 0.0;
+
+        for (int s = 0; s < sectionsPerBand; ++s)
+        {
+            auto& section = sections[band][s];
+            section.g = s < 4 ? gLow : gHigh;
+            section.k = s % 2 == 0 ? outerDamping : innerDamping;
+            section.h = 1.0 / ((section.g + section.k) * section.g + 1.0);
+        }
+    }
+}
+
+void BandSplitter::designSoft (double sampleRate)
+{
+    using CurveModel::bandEdges;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto centre = (float) std::sqrt (bandEdges[band + 1] * bandEdges[band]);
+
+        // A centre at or above the Nyquist frequency would give a band-pass with poles outside
+        // the unit circle; such a band has nothing to pass at this rate and stays silent.
+        Coefficients::Ptr coefficients = liesAboveNyquist (centre, sampleRate)
+                                             ? new Coefficients (0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f)
+                                             : new Coefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (sampleRate, centre, 1.0f));
+
+        for (auto& filter : softFilters[band])
+        {
+            filter.coefficients = coefficients;
+            filter.reset();
+        }
+    }
+
+    // Normalise by the mean magnitude of the summed bank over a log-spaced scan of the audible
+    // range, with the bands' phases taken into account. Above the Nyquist frequency a response
+    // means nothing, so low rates scan only up to it.
+    const auto scanEnd = std::min (16000.0, 0.5 * sampleRate);
+    int points = 0;
+    double magnitudeSum = 0.0;
+
+    for (double f = 40.0; f < scanEnd; f *= 1.05)
+    {
+        std::complex<double> sum;
+
+        for (auto& band : softFilters)
+        {
+            const auto& c = *band[0].coefficients;
+            sum += std::polar (c.getMagnitudeForFrequency (f, sampleRate), c.getPhaseForFrequency (f, sampleRate));
+        }
+
+        magnitudeSum += std::hypot (sum.real(), sum.imag());
+        ++points;
+    }
+
+    softGain = (float) (points / magnitudeSum);
+}
+
+void BandSplitter::designLineal (double sampleRate, int maximumBlockSize)
+{
+    using CurveModel::bandEdges;
+
+    const int order = 13 + (sampleRate > 50000.0 ? 1 : 0) + (sampleRate > 100000.0 ? 1 : 0);
+    const int length = 1 << order;
+    latency = length / 2;
+
+    // Each crossover rises over a quarter of the narrowest band on either side of its edge, so
+    // the two crossovers of a band never overlap.
+    double narrowest = 1e9;
+
+    for (int band = 0; band < numBands; ++band)
+        narrowest = std::min (narrowest, std::log2 (bandEdges[band + 1] / bandEdges[band]));
+
+    const auto halfWidth = 0.25 * narrowest;
+
+    const auto crossover = [halfWidth] (double v, double edge)
+    {
+        if (v <= 0.0)
+            return 0.0;
+
+        const auto t = std::log2 (v / edge);
+
+        if (t <= -halfWidth)
+            return 0.0;
+
+        if (t >= halfWidth)
+            return 1.0;
+
+        return 0.5 - 0.5 * std::cos ((halfWidth + t) * pi / (2.0 * halfWidth));
+    };
+
+    const auto bandGain = [&] (int band, double v)
+    {
+        if (band == 0)
+            return 1.0 - crossover (v, bandEdges[1]);
+
+        if (band == numBands - 1)
+            return crossover (v, bandEdges[numBands - 1]);
+
+        return crossover (v, bandEdges[band]) - crossover (v, bandEdges[band + 1]);
+    };
+
+    juce::dsp::FFT fft (order);
+    std::vector<float> work ((size_t) (2 * length));
+    std::vector<juce::AudioBuffer<float>> kernels;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        std::fill (work.begin(), work.end(), 0.0f);
+
+        for (int k = 0; k <= length / 2; ++k)
+        {
+            const auto gain = (float) bandGain (band, k * sampleRate / length);
+            work[(size_t) (2 * k)] = gain;
+
+            if (k > 0 && k < length / 2)
+                work[(size_t) (2 * (length - k))] = gain;
+        }
+
+        // A real, symmetric spectrum gives a zero-phase response centred on index 0; rotating
+        // it by half its length makes it causal, and the Hann window tames its truncation.
+        fft.performRealOnlyInverseTransform (work.data());
+
+        auto& kernel = kernels.emplace_back (1, length);
+        auto* samples = kernel.getWritePointer (0);
+
+        for (int k = 0; k < length; ++k)
+            samples[k] = (0.5f - 0.5f * std::cos ((float) k * 6.2831855f / (float) length)) * work[(size_t) ((length / 2 + k) % length)];
+    }
+
+    // The band gains add up to 1 in every bin, so the kernels add up to an impulse at the
+    // centre; dividing by its height removes the transform's scale and rounding, and the bank
+    // passes the input as a pure delay of half the kernel length.
+    double centreSum = 0.0;
+
+    for (auto& kernel : kernels)
+        centreSum += kernel.getSample (0, length / 2);
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        auto* samples = kernels[(size_t) band].getWritePointer (0);
+
+        for (int k = 0; k < length; ++k)
+            samples[k] = (float) ((double) samples[k] / centreSum);
+
+        auto& convolution = *convolutions[band];
+        convolution.prepare ({ sampleRate, (juce::uint32) maximumBlockSize, 2 });
+        convolution.loadImpulseResponse (std::move (kernels[(size_t) band]),
+                                         sampleRate,
+                                         juce::dsp::Convolution::Stereo::no,
+                                         juce::dsp::Convolution::Trim::no,
+                                         juce::dsp::Convolution::Normalise::no);
+    }
+}
+
+void BandSplitter::setMode (int newMode) noexcept
+{
+    if (newMode == mode)
+        return;
+
+    mode = newMode;
+
+    // A band keeps no state across a change, so the new bank starts from silence.
+    for (auto& band : sections)
+        for (auto& section : band)
+            for (int c = 0; c < 2; ++c)
+                section.s1[c] = section.s2[c] = 0.0;
+
+    for (auto& band : softFilters)
+        for (auto& filter : band)
+            filter.reset();
+
+    for (auto& convolution : convolutions)
+        convolution->reset();
+}
+
+void BandSplitter::process (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
+{
+    const float* inputs[2] = { inL, inR };
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        auto& buffer = bandBuffers[band];
+
+        if (mode == hard)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                auto* out = buffer.getWritePointer (c);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    auto x = (double) inputs[c][i];
+
+                    for (int s = 0; s < 4; ++s)
+                        x = sections[band][s].process (x, c).highPass;
+
+                    for (int s = 4; s < sectionsPerBand; ++s)
+                        x = sections[band][s].process (x, c).lowPass;
+
+                    out[i] = (float) (x * hardGain);
+                }
+            }
+        }
+        else if (mode == soft)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                auto* out = buffer.getWritePointer (c);
+                auto& filter = softFilters[band][c];
+
+                for (int i = 0; i < n; ++i)
+                    out[i] = filter.processSample (inputs[c][i]) * softGain;
+            }
+        }
+        else
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, inputs[c], n);
+
+            auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) n);
+            convolutions[band]->process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+    }
+}
