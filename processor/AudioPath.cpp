@@ -266,8 +266,11 @@ void TarnwickProcessor::processWetChain (int chunkLength)
 
     if (isOn (processingParam))
     {
-        // An asymmetric soft clipper with a ripple; the offset keeps 0 at 0.
-        const auto offset = std::tanh (0.3f);
+        // An asymmetric soft clipper with a ripple; the offset keeps 0 at 0. The compiler would
+        // fold tanhf (0.3f) with correct rounding, which the library's tanhf need not match in
+        // the last bit; taken at run time the two cancel exactly.
+        volatile float shift = 0.3f;
+        const auto offset = std::tanh ((float) shift);
 
         for (auto* samples : channels)
             for (int i = 0; i < chunkLength; ++i)

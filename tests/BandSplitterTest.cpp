@@ -266,16 +266,15 @@ TEST (BandSplitter, EveryRateGivesStableBanks)
     for (double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 25400.0, 32000.0, 44100.0, 96000.0, 192000.0, 384000.0 })
     {
         SCOPED_TRACE (rate);
-        BandSplitter splitter;
-        splitter.prepare (rate, 512);
-        EXPECT_TRUE (std::isfinite (splitter.softGain));
-        EXPECT_GT (splitter.softGain, 0.0f);
+        SplitterFixture f (rate, 512, BandSplitter::soft);
+        EXPECT_TRUE (std::isfinite (f.splitter.softGain));
+        EXPECT_GT (f.splitter.softGain, 0.0f);
 
         for (int band = 0; band < numBands; ++band)
         {
-            EXPECT_LT (largestPole (*splitter.softFilters[band][0].coefficients), 1.0) << band;
+            EXPECT_LT (largestPole (*f.splitter.softFilters[band][0].coefficients), 1.0) << band;
 
-            for (auto& section : splitter.sections[band])
+            for (auto& section : f.splitter.sections[band])
             {
                 EXPECT_GE (section.g, 0.0) << band;
                 EXPECT_TRUE (std::isfinite (section.g) && std::isfinite (section.h)) << band;
@@ -284,7 +283,7 @@ TEST (BandSplitter, EveryRateGivesStableBanks)
 
         for (int mode : { BandSplitter::soft, BandSplitter::hard })
         {
-            SplitterFixture f (rate, 512, mode);
+            f.splitter.setMode (mode);
             EXPECT_TRUE (allFinite (f.run (noise)));
 
             // Whatever was fed in dies away.
