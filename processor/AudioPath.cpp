@@ -178,17 +178,7 @@ void TarnwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         dryBus.copyFrom (0, 0, inputLeft, chunkLength);
         dryBus.copyFrom (1, 0, inputRight, chunkLength);
 
-        {
-            auto* dryLeft = dryBus.getWritePointer (0);
-            auto* dryRight = dryBus.getWritePointer (1);
-
-            for (int i = 0; i < chunkLength; ++i)
-            {
-                const auto out = dryLine.processSample (dryLeft[i], dryRight[i], 0.0f);
-                dryLeft[i] = out.left;
-                dryRight[i] = out.right;
-            }
-        }
+        dryLine.process (dryBus.getWritePointer (0), dryBus.getWritePointer (1), chunkLength, 0.0f);
 
         splitter.process (inputLeft, inputRight, chunkLength, bandBuffers);
 
@@ -209,17 +199,7 @@ void TarnwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
                 continue;
             }
 
-            auto& line = echoLines[band];
-            auto* left = bandBuffer.getWritePointer (0);
-            auto* right = bandBuffer.getWritePointer (1);
-
-            for (int i = 0; i < chunkLength; ++i)
-            {
-                const auto out = line.processSample (left[i], right[i], feedbackGains[band]);
-                left[i] = out.left;
-                right[i] = out.right;
-            }
-
+            echoLines[band].process (bandBuffer.getWritePointer (0), bandBuffer.getWritePointer (1), chunkLength, feedbackGains[band]);
             wetBus.addFrom (0, 0, bandBuffer, 0, 0, chunkLength, leftGains[band]);
             wetBus.addFrom (1, 0, bandBuffer, 1, 0, chunkLength, rightGains[band]);
         }

@@ -13,8 +13,8 @@ namespace
     constexpr double outerDamping = 1.8477590655217213;
     constexpr double innerDamping = 0.7653668675866948;
 
-    // The sum of two eighth-order Linkwitz-Riley slopes is 6 dB down at each edge; +3 dB keeps
-    // the bank's sum close to unity between the edges.
+    // The bands are narrow, so a band's two slopes overlap and even its centre is about 3 dB
+    // down (0.86 squared for 958 to 1500 Hz); the make-up gain restores roughly unity.
     constexpr double hardGain = 1.41253754;
 
     bool liesAboveNyquist (double frequency, double sampleRate) { return frequency >= 0.5 * sampleRate; }
@@ -226,50 +226,104 @@ void BandSplitter::setMode (int newMode) noexcept
 
 void BandSplitter::process (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
 {
-    const float* inputs[2] = { inL, inR };
+    if (mode == hard)
+        processHard (inL, inR, n, bandBuffers);
+    else if (mode == soft)
+        processSoft (inL, inR, n, bandBuffers);
+    else
+        processLineal (inL, inR, n, bandBuffers);
+}
 
+void BandSplitter::processHard (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
+{
+    // The 32 band and channel chains are independent, so they run side by side, one sample at
+    // a time, from copies laid out lane by lane (lane = 2 band + channel); that lets the
+    // compiler keep several chains in each vector register. Each lane does exactly the
+    // arithmetic it would do alone.
+    constexpr int lanes = 2 * numBands;
+
+    struct Lanes
+    {
+        double g[sectionsPerBand][lanes], gPlusK[sectionsPerBand][lanes], h[sectionsPerBand][lanes];
+        double s1[sectionsPerBand][lanes], s2[sectionsPerBand][lanes];
+    } bank;
+
+    float* outputs[lanes];
+
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        const auto band = lane / 2, channel = lane % 2;
+        outputs[lane] = bandBuffers[band].getWritePointer (channel);
+
+        for (int s = 0; s < sectionsPerBand; ++s)
+        {
+            const auto& section = sections[band][s];
+            bank.g[s][lane] = section.g;
+            bank.gPlusK[s][lane] = section.g + section.k;
+            bank.h[s][lane] = section.h;
+            bank.s1[s][lane] = section.s1[channel];
+            bank.s2[s][lane] = section.s2[channel];
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        double x[lanes];
+
+        for (int lane = 0; lane < lanes; lane += 2)
+        {
+            x[lane] = (double) inL[i];
+            x[lane + 1] = (double) inR[i];
+        }
+
+        // Sections 0 to 3 pass their high-pass output on, sections 4 to 7 their low-pass output.
+        for (int s = 0; s < sectionsPerBand; ++s)
+            for (int lane = 0; lane < lanes; ++lane)
+            {
+                const auto out = TptSection::step (x[lane], bank.g[s][lane], bank.gPlusK[s][lane], bank.h[s][lane], bank.s1[s][lane], bank.s2[s][lane]);
+                x[lane] = s < 4 ? out.highPass : out.lowPass;
+            }
+
+        for (int lane = 0; lane < lanes; ++lane)
+            outputs[lane][i] = (float) (x[lane] * hardGain);
+    }
+
+    for (int lane = 0; lane < lanes; ++lane)
+        for (int s = 0; s < sectionsPerBand; ++s)
+        {
+            auto& section = sections[lane / 2][s];
+            section.s1[lane % 2] = bank.s1[s][lane];
+            section.s2[lane % 2] = bank.s2[s][lane];
+        }
+}
+
+void BandSplitter::processSoft (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
+{
+    // Sample by sample across all 32 filters rather than filter by filter, so that the
+    // filters' independent recursions overlap in the processor's pipelines.
+    float* outputs[numBands][2];
+
+    for (int band = 0; band < numBands; ++band)
+        for (int c = 0; c < 2; ++c)
+            outputs[band][c] = bandBuffers[band].getWritePointer (c);
+
+    for (int i = 0; i < n; ++i)
+        for (int band = 0; band < numBands; ++band)
+        {
+            outputs[band][0][i] = softFilters[band][0].processSample (inL[i]) * softGain;
+            outputs[band][1][i] = softFilters[band][1].processSample (inR[i]) * softGain;
+        }
+}
+
+void BandSplitter::processLineal (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
+{
     for (int band = 0; band < numBands; ++band)
     {
         auto& buffer = bandBuffers[band];
+        buffer.copyFrom (0, 0, inL, n);
+        buffer.copyFrom (1, 0, inR, n);
 
-        if (mode == hard)
-        {
-            for (int c = 0; c < 2; ++c)
-            {
-                auto* out = buffer.getWritePointer (c);
-
-                for (int i = 0; i < n; ++i)
-                {
-                    auto x = (double) inputs[c][i];
-
-                    for (int s = 0; s < 4; ++s)
-                        x = sections[band][s].process (x, c).highPass;
-
-                    for (int s = 4; s < sectionsPerBand; ++s)
-                        x = sections[band][s].process (x, c).lowPass;
-
-                    out[i] = (float) (x * hardGain);
-                }
-            }
-        }
-        else if (mode == soft)
-        {
-            for (int c = 0; c < 2; ++c)
-            {
-                auto* out = buffer.getWritePointer (c);
-                auto& filter = softFilters[band][c];
-
-                for (int i = 0; i < n; ++i)
-                    out[i] = filter.processSample (inputs[c][i]) * softGain;
-            }
-        }
-        else
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, inputs[c], n);
-
-            auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) n);
-            convolutions[band]->process (juce::dsp::ProcessContextReplacing<float> (block));
-        }
+        auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) n);
+        convolutions[band]->process (juce::dsp::ProcessContextReplacing<float> (block));
     }
 }

@@ -54,6 +54,9 @@ private:
     void designHard (double sampleRate);
     void designSoft (double sampleRate);
     void designLineal (double sampleRate, int maximumBlockSize);
+    void processHard (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept;
+    void processSoft (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept;
+    void processLineal (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandSplitter)
 };

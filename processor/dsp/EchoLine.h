@@ -40,6 +40,12 @@ public:
     */
     Frame processSample (float inL, float inR, float feedbackGain) noexcept;
 
+    /** Runs n steps in place over the two channels: the same result, sample for sample, as n
+        calls of processSample, but a settled line whose delay exceeds the run takes a path that
+        reads and writes whole runs at once.
+    */
+    void process (float* left, float* right, int n, float feedbackGain) noexcept;
+
     //==============================================================================
     std::vector<std::vector<float>> channels;
 
@@ -76,6 +82,22 @@ private:
 
     static float clampUnit (float s) noexcept { return s < -1.0f ? -1.0f : std::min (s, 1.0f); }
 
+    /** The 4-point Hermite interpolation between y0 and y1 at fraction t. */
+    static float hermite (float ym1, float y0, float y1, float y2, float t) noexcept
+    {
+        const auto c1 = (y1 - ym1) * 0.5f;
+        const auto c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+        const auto c3 = (y0 - y1) * 1.5f + (y2 - ym1) * 0.5f;
+        return ((c3 * t + c2) * t + c1) * t + y0;
+    }
+
+    /** How many of the next steps may run as one settled run, up to n; 0 if the line is not
+        settled on a delay long enough for reads and writes of one run to stay apart.
+    */
+    int settledRunLength (int n) const noexcept;
+
+    void processSettledRun (float* left, float* right, int n, float feedbackGain) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EchoLine)
 };
 
@@ -95,12 +117,7 @@ inline float EchoLine::read (const std::vector<float>& channel, float delay) con
     if (delay < 2.0f)
         return (y1 - y0) * t + y0;
 
-    const auto ym1 = at (i - 1);
-    const auto y2 = at (i + 2);
-    const auto c1 = (y1 - ym1) * 0.5f;
-    const auto c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const auto c3 = (y0 - y1) * 1.5f + (y2 - ym1) * 0.5f;
-    return ((c3 * t + c2) * t + c1) * t + y0;
+    return hermite (at (i - 1), y0, y1, at (i + 2), t);
 }
 
 inline EchoLine::Frame EchoLine::processSample (float inL, float inR, float feedbackGain) noexcept
@@ -170,10 +187,16 @@ inline EchoLine::Frame EchoLine::processSample (float inL, float inR, float feed
     const auto shortest = crossfading ? std::min (readDelayA, readDelayB) : readDelayA;
     const bool early = shortest >= minReadDelay;
 
-    const auto earlyDelayA = std::max (minReadDelay, readDelayA);
-    const auto earlyDelayB = std::max (minReadDelay, readDelayB);
-    const auto earlyL = readMixed (channels[0], earlyDelayA, earlyDelayB, mix);
-    const auto earlyR = readMixed (channels[1], earlyDelayA, earlyDelayB, mix);
+    // The early reads are what is fed back; a late step without feedback needs none of them.
+    float earlyL = 0.0f, earlyR = 0.0f;
+
+    if (early || feedbackGain > 0.0f)
+    {
+        const auto earlyDelayA = std::max (minReadDelay, readDelayA);
+        const auto earlyDelayB = std::max (minReadDelay, readDelayB);
+        earlyL = readMixed (channels[0], earlyDelayA, earlyDelayB, mix);
+        earlyR = readMixed (channels[1], earlyDelayA, earlyDelayB, mix);
+    }
 
     if (pingPong)
     {

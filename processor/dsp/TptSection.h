@@ -10,14 +10,16 @@ struct TptSection
         double highPass, lowPass;
     };
 
-    /** Runs one sample of channel c through the section. */
-    Outputs process (double x, int c) noexcept
+    /** One sample through a section with corner tangent g, g + k already summed, and h, updating
+        the two integrator states. Every caller goes through here, so all run the same operations.
+    */
+    static Outputs step (double x, double g, double gPlusK, double h, double& s1, double& s2) noexcept
     {
-        const auto hp = (x - (g + k) * s1[c] - s2[c]) * h;
-        const auto bp = g * hp + s1[c];
-        s1[c] = g * hp + bp;
-        const auto lp = g * bp + s2[c];
-        s2[c] = g * bp + lp;
+        const auto hp = (x - gPlusK * s1 - s2) * h;
+        const auto bp = g * hp + s1;
+        s1 = g * hp + bp;
+        const auto lp = g * bp + s2;
+        s2 = g * bp + lp;
         return { hp, lp };
     }
 

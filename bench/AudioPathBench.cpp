@@ -1,0 +1,174 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include "processor/TarnwickProcessor.h"
+
+// Real-time factor: seconds of stereo audio processed per second of CPU time, reported as the
+// counter "xRealtime".
+namespace
+{
+    void fillNoise (juce::AudioBuffer<float>& buffer)
+    {
+        juce::Random random (1);
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+    }
+
+    /** Runs the Lineal bank on silence until the loader thread's kernels are in use. */
+    void waitForKernels (BandSplitter& splitter, int blockSize)
+    {
+        juce::AudioBuffer<float> silence (2, blockSize), bands[BandSplitter::numBands];
+        silence.clear();
+
+        for (auto& band : bands)
+            band.setSize (2, blockSize);
+
+        const auto previousMode = splitter.mode;
+        splitter.setMode (BandSplitter::lineal);
+
+        for (int attempt = 0; attempt < 5000; ++attempt)
+        {
+            bool loaded = true;
+
+            for (auto& convolution : splitter.convolutions)
+                loaded = loaded && convolution->getCurrentIRSize() == 2 * splitter.latency;
+
+            if (loaded && attempt > 200)
+                break;
+
+            splitter.process (silence.getReadPointer (0), silence.getReadPointer (1), blockSize, bands);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+
+        splitter.setMode (previousMode);
+    }
+
+    void setRealtimeCounter (benchmark::State& state, double sampleRate, int blockSize)
+    {
+        state.counters["xRealtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    }
+
+    /** The whole processor with its default settings in one filter mode. */
+    void processor (benchmark::State& state)
+    {
+        const auto mode = (int) state.range (0);
+        const auto sampleRate = (double) state.range (1);
+        const auto blockSize = (int) state.range (2);
+
+        TarnwickProcessor processor;
+        auto* filter = processor.parameters.getParameter ("filter");
+        filter->setValueNotifyingHost (filter->convertTo0to1 ((float) mode));
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        if (mode == BandSplitter::lineal)
+            waitForKernels (processor.splitter, blockSize);
+
+        juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        fillNoise (input);
+
+        for (auto _ : state)
+        {
+            buffer.makeCopyOf (input, true);
+            processor.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        setRealtimeCounter (state, sampleRate, blockSize);
+    }
+
+    /** The band splitter alone, 512-sample chunks at 48 kHz. */
+    void splitter (benchmark::State& state)
+    {
+        const auto mode = (int) state.range (0);
+        constexpr double sampleRate = 48000.0;
+        constexpr int blockSize = 512;
+
+        BandSplitter bank;
+        bank.prepare (sampleRate, blockSize);
+        bank.setMode (mode);
+
+        if (mode == BandSplitter::lineal)
+            waitForKernels (bank, blockSize);
+
+        juce::AudioBuffer<float> input (2, blockSize), bands[BandSplitter::numBands];
+        fillNoise (input);
+
+        for (auto& band : bands)
+            band.setSize (2, blockSize);
+
+        for (auto _ : state)
+        {
+            bank.process (input.getReadPointer (0), input.getReadPointer (1), blockSize, bands);
+            benchmark::DoNotOptimize (bands[0].getReadPointer (0));
+        }
+
+        setRealtimeCounter (state, sampleRate, blockSize);
+    }
+
+    /** The 16 band lines and the dry line, 512-sample chunks at 48 kHz, as the audio path runs
+        them: settled on default delays (argument 0) or always gliding (argument 1).
+    */
+    void echoLines (benchmark::State& state)
+    {
+        const bool gliding = state.range (0) != 0;
+        constexpr double sampleRate = 48000.0;
+        constexpr int blockSize = 512;
+
+        EchoLine lines[CurveModel::numBands + 1];
+        juce::AudioBuffer<float> input (2, blockSize), work (2, blockSize);
+        fillNoise (input);
+
+        for (int band = 0; band <= CurveModel::numBands; ++band)
+        {
+            lines[band].prepare (sampleRate);
+            lines[band].rampLength = band < CurveModel::numBands ? 4800 : 0;
+            lines[band].inKey = band < CurveModel::numBands;
+            lines[band].setTarget (band < CurveModel::numBands ? 2400.0f + 800.0f * (float) band : 0.0f, false);
+        }
+
+        int block = 0;
+
+        for (auto _ : state)
+        {
+            for (int band = 0; band <= CurveModel::numBands; ++band)
+            {
+                auto& line = lines[band];
+
+                if (gliding && band < CurveModel::numBands)
+                    line.setTarget (2400.0f + 800.0f * (float) band + (float) (block % 2) * 100.0f, false);
+
+                work.makeCopyOf (input, true);
+                line.process (work.getWritePointer (0), work.getWritePointer (1), blockSize, band < CurveModel::numBands ? 0.285f : 0.0f);
+                benchmark::DoNotOptimize (work.getReadPointer (0));
+            }
+
+            ++block;
+        }
+
+        setRealtimeCounter (state, sampleRate, blockSize);
+    }
+} // namespace
+
+BENCHMARK (processor)
+    ->ArgNames ({ "mode", "rate", "block" })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 44100, 48000, 96000 }, { 64, 512 } })
+    ->MinTime (0.3)
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (splitter)->ArgName ("mode")->DenseRange (0, 2)->MinTime (0.3)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (echoLines)->ArgName ("gliding")->DenseRange (0, 1)->MinTime (0.3)->Unit (benchmark::kMicrosecond);
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
