@@ -1,52 +1,11 @@
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <thread>
-
-#include "processor/TarnwickProcessor.h"
+#include "tests/AudioTestHelpers.h"
 
 // Real-time factor: seconds of stereo audio processed per second of CPU time, reported as the
 // counter "xRealtime".
 namespace
 {
-    void fillNoise (juce::AudioBuffer<float>& buffer)
-    {
-        juce::Random random (1);
-
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-    }
-
-    /** Runs the Lineal bank on silence until the loader thread's kernels are in use. */
-    void waitForKernels (BandSplitter& splitter, int blockSize)
-    {
-        juce::AudioBuffer<float> silence (2, blockSize), bands[BandSplitter::numBands];
-        silence.clear();
-
-        for (auto& band : bands)
-            band.setSize (2, blockSize);
-
-        const auto previousMode = splitter.mode;
-        splitter.setMode (BandSplitter::lineal);
-
-        for (int attempt = 0; attempt < 5000; ++attempt)
-        {
-            bool loaded = true;
-
-            for (auto& convolution : splitter.convolutions)
-                loaded = loaded && convolution->getCurrentIRSize() == 2 * splitter.latency;
-
-            if (loaded && attempt > 200)
-                break;
-
-            splitter.process (silence.getReadPointer (0), silence.getReadPointer (1), blockSize, bands);
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-
-        splitter.setMode (previousMode);
-    }
-
     void setRealtimeCounter (benchmark::State& state, double sampleRate, int blockSize)
     {
         state.counters["xRealtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
@@ -60,16 +19,15 @@ namespace
         const auto blockSize = (int) state.range (2);
 
         TarnwickProcessor processor;
-        auto* filter = processor.parameters.getParameter ("filter");
-        filter->setValueNotifyingHost (filter->convertTo0to1 ((float) mode));
+        AudioTest::setParameter (processor, "filter", (float) mode);
         processor.prepareToPlay (sampleRate, blockSize);
 
-        if (mode == BandSplitter::lineal)
-            waitForKernels (processor.splitter, blockSize);
+        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (processor.splitter, blockSize, sampleRate))
+            state.SkipWithError ("The Lineal kernels did not arrive.");
 
         juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
         juce::MidiBuffer midi;
-        fillNoise (input);
+        AudioTest::fillNoise (input, 0.5f);
 
         for (auto _ : state)
         {
@@ -92,11 +50,11 @@ namespace
         bank.prepare (sampleRate, blockSize);
         bank.setMode (mode);
 
-        if (mode == BandSplitter::lineal)
-            waitForKernels (bank, blockSize);
+        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (bank, blockSize, sampleRate))
+            state.SkipWithError ("The Lineal kernels did not arrive.");
 
         juce::AudioBuffer<float> input (2, blockSize), bands[BandSplitter::numBands];
-        fillNoise (input);
+        AudioTest::fillNoise (input, 0.5f);
 
         for (auto& band : bands)
             band.setSize (2, blockSize);
@@ -121,7 +79,7 @@ namespace
 
         EchoLine lines[CurveModel::numBands + 1];
         juce::AudioBuffer<float> input (2, blockSize), work (2, blockSize);
-        fillNoise (input);
+        AudioTest::fillNoise (input, 0.5f);
 
         for (int band = 0; band <= CurveModel::numBands; ++band)
         {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <thread>
 
@@ -28,8 +26,9 @@ namespace AudioTest
 
     /** Runs silence through the Lineal bank until every convolution has taken up its kernel
         from the loader thread and finished JUCE's crossfade to it, then clears the bank.
+        Returns false if the kernels did not arrive within a few seconds.
     */
-    inline void waitForLinealKernels (BandSplitter& splitter, int maxBlockSize, double sampleRate)
+    [[nodiscard]] inline bool waitForLinealKernels (BandSplitter& splitter, int maxBlockSize, double sampleRate)
     {
         const int kernelLength = 2 * splitter.latency;
         const auto allLoaded = [&]
@@ -62,12 +61,14 @@ namespace AudioTest
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
 
-        ASSERT_TRUE (allLoaded());
+        if (! allLoaded())
+            return false;
 
         // JUCE fades from the old engine to the new one over 50 ms.
         runSilence ((int) (0.06 * sampleRate));
 
         splitter.setMode (BandSplitter::hard);
         splitter.setMode (previousMode);
+        return true;
     }
 } // namespace AudioTest

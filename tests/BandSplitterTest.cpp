@@ -106,7 +106,7 @@ TEST (BandSplitter, LinealBankSumsToAPureDelay)
     {
         SCOPED_TRACE (rate);
         SplitterFixture f (rate, 512, BandSplitter::lineal);
-        AudioTest::waitForLinealKernels (f.splitter, f.maxBlockSize, rate);
+        ASSERT_TRUE (AudioTest::waitForLinealKernels (f.splitter, f.maxBlockSize, rate));
 
         for (auto& convolution : f.splitter.convolutions)
             EXPECT_EQ (convolution->getCurrentIRSize(), 2 * f.splitter.latency);
@@ -218,7 +218,10 @@ TEST (BandSplitter, ModeChangesClearEveryBankAndTheSameModeClearsNothing)
         SplitterFixture f (48000.0, 256, mode);
 
         if (mode == BandSplitter::lineal)
-            AudioTest::waitForLinealKernels (f.splitter, f.maxBlockSize, f.sampleRate);
+        {
+            ASSERT_TRUE (AudioTest::waitForLinealKernels (f.splitter, f.maxBlockSize, f.sampleRate));
+
+        }
 
         f.run (burst);
         f.splitter.setMode (mode);

@@ -22,7 +22,10 @@ namespace
         processor.prepareToPlay (48000.0, 512);
 
         if (mode == BandSplitter::lineal)
-            AudioTest::waitForLinealKernels (processor.splitter, 512, 48000.0);
+        {
+            EXPECT_TRUE (AudioTest::waitForLinealKernels (processor.splitter, 512, 48000.0));
+
+        }
 
         for (int band = 0; band < CurveModel::numBands; ++band)
             processor.curveSlots[1][CurveModel::panCurve][band].store ((float) (band % 5) / 4.0f);

@@ -44,11 +44,15 @@ namespace
         return function;
     }
 
-    using LockFunction = int (*) (pthread_mutex_t*);
-    using RwLockFunction = int (*) (pthread_rwlock_t*);
+    template <typename Lock>
+    int countedLock (std::atomic<int (*) (Lock*)>& cache, const char* name, Lock* lock)
+    {
+        countIf (locks);
+        return real (cache, name) (lock);
+    }
 
-    std::atomic<LockFunction> realLock { nullptr }, realTryLock { nullptr };
-    std::atomic<RwLockFunction> realReadLock { nullptr }, realWriteLock { nullptr };
+    std::atomic<int (*) (pthread_mutex_t*)> realLock { nullptr }, realTryLock { nullptr };
+    std::atomic<int (*) (pthread_rwlock_t*)> realReadLock { nullptr }, realWriteLock { nullptr };
 } // namespace
 
 extern "C"
@@ -104,29 +108,10 @@ extern "C"
         __libc_free (pointer);
     }
 
-    int pthread_mutex_lock (pthread_mutex_t* mutex)
-    {
-        countIf (locks);
-        return real (realLock, "pthread_mutex_lock") (mutex);
-    }
-
-    int pthread_mutex_trylock (pthread_mutex_t* mutex)
-    {
-        countIf (locks);
-        return real (realTryLock, "pthread_mutex_trylock") (mutex);
-    }
-
-    int pthread_rwlock_rdlock (pthread_rwlock_t* lock)
-    {
-        countIf (locks);
-        return real (realReadLock, "pthread_rwlock_rdlock") (lock);
-    }
-
-    int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
-    {
-        countIf (locks);
-        return real (realWriteLock, "pthread_rwlock_wrlock") (lock);
-    }
+    int pthread_mutex_lock (pthread_mutex_t* mutex) { return countedLock (realLock, "pthread_mutex_lock", mutex); }
+    int pthread_mutex_trylock (pthread_mutex_t* mutex) { return countedLock (realTryLock, "pthread_mutex_trylock", mutex); }
+    int pthread_rwlock_rdlock (pthread_rwlock_t* lock) { return countedLock (realReadLock, "pthread_rwlock_rdlock", lock); }
+    int pthread_rwlock_wrlock (pthread_rwlock_t* lock) { return countedLock (realWriteLock, "pthread_rwlock_wrlock", lock); }
 }
 
 namespace
