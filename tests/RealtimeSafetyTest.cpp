@@ -15,11 +15,29 @@ using AudioTest::setParameter;
 // that count calls made by a thread while it is being watched. Everything else passes
 // straight through, so the other tests do not notice; JUCE's buffers allocate with malloc and
 // its locks are pthread mutexes, so both are seen whether they come from new or from JUCE.
+// Address and thread sanitizers bring their own versions of these functions, so in such
+// builds the wrappers stand aside and the tests below are skipped.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    #define TARNWICK_COUNTING_WRAPPERS 0
+#elif defined(__has_feature)
+    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+        #define TARNWICK_COUNTING_WRAPPERS 0
+    #endif
+#endif
+
+#ifndef TARNWICK_COUNTING_WRAPPERS
+    #define TARNWICK_COUNTING_WRAPPERS 1
+#endif
+
 namespace
 {
     thread_local bool watched = false;
     std::atomic<int> allocations { 0 }, deallocations { 0 }, locks { 0 };
+} // namespace
 
+#if TARNWICK_COUNTING_WRAPPERS
+namespace
+{
     void countIf (std::atomic<int>& counter)
     {
         if (watched)
@@ -113,6 +131,7 @@ extern "C"
     int pthread_rwlock_rdlock (pthread_rwlock_t* lock) { return countedLock (realReadLock, "pthread_rwlock_rdlock", lock); }
     int pthread_rwlock_wrlock (pthread_rwlock_t* lock) { return countedLock (realWriteLock, "pthread_rwlock_wrlock", lock); }
 }
+#endif
 
 namespace
 {
@@ -149,6 +168,9 @@ namespace
 
 TEST (RealtimeSafety, TheCountersSeeAllocationsAndLocksOnTheWatchedThreadOnly)
 {
+    if (! TARNWICK_COUNTING_WRAPPERS)
+        GTEST_SKIP() << "a sanitizer owns malloc and the pthread calls in this build";
+
     resetCounters();
     AudioThread().run ([]
                        {
@@ -173,6 +195,9 @@ TEST (RealtimeSafety, TheCountersSeeAllocationsAndLocksOnTheWatchedThreadOnly)
 
 TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 {
+    if (! TARNWICK_COUNTING_WRAPPERS)
+        GTEST_SKIP() << "a sanitizer owns malloc and the pthread calls in this build";
+
     constexpr int maxBlock = 256;
     TarnwickProcessor processor;
 
