@@ -318,3 +318,53 @@ TEST (EchoLine, FirstChangeAfterPrepareStartsFromDelayZero)
         EXPECT_EQ (line.readDelayA, 100.0f);
     }
 }
+
+TEST (EchoLine, BlockProcessingMatchesStepByStep)
+{
+    // process() takes whole runs at once while a line is settled; sample for sample it must do
+    // exactly what processSample does, across delays near the run limits, wraps of the buffer,
+    // glides, fades, ping-pong and feedback.
+    EchoLine blockwise, stepwise;
+    blockwise.prepare (22050.0);
+    stepwise.prepare (22050.0);
+
+    juce::Random random (3);
+    const float delays[] { 0.0f, 0.5f, 2.5f, 3.0f, 3.75f, 4.0f, 67.25f, 700.0f, 4096.5f, 32763.0f };
+    std::vector<float> left (800), right (800), expectedLeft (800), expectedRight (800);
+
+    for (int block = 0; block < 400; ++block)
+    {
+        const auto delay = delays[random.nextInt (10)];
+        const bool inKey = random.nextBool();
+        const auto feedback = random.nextFloat() * 1.2f - 0.1f;
+
+        for (auto* line : { &blockwise, &stepwise })
+        {
+            line->pingPong = block % 7 < 3;
+            line->rampLength = block % 5 == 0 ? 0 : 1 + block % 90;
+            line->setTarget (delay, inKey);
+        }
+
+        const auto n = random.nextInt (800);
+
+        for (int i = 0; i < n; ++i)
+        {
+            expectedLeft[(size_t) i] = left[(size_t) i] = 2.0f * random.nextFloat() - 1.0f;
+            expectedRight[(size_t) i] = right[(size_t) i] = random.nextBool() ? 0.0f : random.nextFloat();
+        }
+
+        blockwise.process (left.data(), right.data(), n, feedback);
+
+        for (size_t i = 0; i < (size_t) n; ++i)
+        {
+            const auto out = stepwise.processSample (expectedLeft[i], expectedRight[i], feedback);
+            ASSERT_EQ (left[i], out.left) << "block " << block << ", sample " << i;
+            ASSERT_EQ (right[i], out.right) << "block " << block << ", sample " << i;
+        }
+    }
+
+    EXPECT_EQ (blockwise.channels, stepwise.channels);
+    EXPECT_EQ (blockwise.writeIndex, stepwise.writeIndex);
+    EXPECT_EQ (blockwise.currentDelay, stepwise.currentDelay);
+    EXPECT_EQ (blockwise.readDelayA, stepwise.readDelayA);
+}
