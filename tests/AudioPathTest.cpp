@@ -21,7 +21,9 @@ namespace
     /** A prepared processor that renders buffers in host blocks. */
     struct Rig
     {
-        Rig (double rate = 48000.0, int maxBlock = 512) : sampleRate (rate), maxBlockSize (maxBlock)
+        Rig (double rate = 48000.0, int maxBlock = 512)
+            : sampleRate (rate)
+            , maxBlockSize (maxBlock)
         {
             // Jumps to new delays, so that delays show up at once.
             setParameter (processor, "smoothing", 0.0f);
@@ -31,7 +33,8 @@ namespace
 
         void setLayout (int ins, int outs)
         {
-            const auto set = [] (int n) { return n == 0 ? juce::AudioChannelSet::disabled() : juce::AudioChannelSet::canonicalChannelSet (n); };
+            const auto set = [] (int n)
+            { return n == 0 ? juce::AudioChannelSet::disabled() : juce::AudioChannelSet::canonicalChannelSet (n); };
             juce::AudioProcessor::BusesLayout layout;
             layout.inputBuses.add (set (ins));
             layout.outputBuses.add (set (outs));
@@ -114,7 +117,7 @@ TEST (AudioPath, DelaysFollowScaleWarpAndTonal)
         bool warp, tonal;
         float curve;
         float expected;
-    } cases[] {
+    } cases[]{
         { 48000, 50, false, false, 0.5f, 12000 },
         { 48000, 50, true, false, 0.5f, 1200 },
         { 48000, -50, false, false, 0.2f, 19200 },
@@ -155,7 +158,7 @@ TEST (AudioPath, MorphBlendsNeighbouringSlots)
     const struct
     {
         float morph, expected;
-    } cases[] { { 0, 5923 }, { 25, 14323 }, { 50, 22723 }, { 100, 39523 } };
+    } cases[]{ { 0, 5923 }, { 25, 14323 }, { 50, 22723 }, { 100, 39523 } };
 
     Rig rig;
     rig.prepare();
@@ -180,7 +183,7 @@ TEST (AudioPath, BlockValuesReachEveryLine)
         double rate;
         float smoothing;
         int rampLength;
-    } cases[] { { 48000, 0, 0 }, { 48000, 100, 4800 }, { 48000, 2000, 96000 }, { 44100, 13, 573 } };
+    } cases[]{ { 48000, 0, 0 }, { 48000, 100, 4800 }, { 48000, 2000, 96000 }, { 44100, 13, 573 } };
 
     for (const auto& c : cases)
     {
@@ -210,14 +213,15 @@ TEST (AudioPath, FeedbackGainsAndTheReleaseRule)
 {
     // Once a band's input has died away, each sample its line writes is the feedback gain times
     // the one written a delay earlier.
-    const auto gain = [] (double base, double delay) { return std::pow (base, delay / 48000.0 / 0.1814); };
+    const auto gain = [] (double base, double delay)
+    { return std::pow (base, delay / 48000.0 / 0.1814); };
 
     const struct
     {
         float feedback, scale, curve;
         bool tonal, release;
         double expected;
-    } cases[] {
+    } cases[]{
         { 30, 0, 0.5f, true, true, gain (0.285, 91) }, // about 0.987
         { 30, -100, 0.0f, true, true, gain (0.285, 5870) },
         { 30, 0, 0.5f, true, false, 0.285 },
@@ -290,7 +294,7 @@ TEST (AudioPath, MixZeroIsTheDryPathTimesTheOutputGain)
     const struct
     {
         float output, gain;
-    } cases[] { { 0.0f, 1.0f }, { -24.0f, 0.0630957f }, { 12.0f, 3.981072f } };
+    } cases[]{ { 0.0f, 1.0f }, { -24.0f, 0.0630957f }, { 12.0f, 3.981072f } };
 
     for (const auto& c : cases)
     {
@@ -542,7 +546,7 @@ TEST (AudioPath, ChannelLayouts)
     const struct
     {
         int ins, outs;
-    } cases[] { { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 }, { 3, 3 }, { 0, 2 } };
+    } cases[]{ { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 }, { 3, 3 }, { 0, 2 } };
 
     for (const auto& c : cases)
     {
@@ -553,7 +557,7 @@ TEST (AudioPath, ChannelLayouts)
 
         juce::AudioBuffer<float> buffer (std::max (c.ins, c.outs), 1200);
         AudioTest::fillNoise (buffer, 0.3f, 99); // whatever sits in channels that are not inputs
-        const juce::AudioBuffer<float>* sources[] { &left, &right, &third };
+        const juce::AudioBuffer<float>* sources[]{ &left, &right, &third };
 
         for (int ch = 0; ch < c.ins; ++ch)
             buffer.copyFrom (ch, 0, *sources[ch], 0, 0, 1200);
@@ -632,7 +636,7 @@ TEST (AudioPath, EveryRateAndHighPassStaysStable)
         setParameter (rig.processor, "filter", 0.0f);
         rig.prepare();
 
-        std::vector<float> corners { 10000.0f, std::floor ((float) rate / 2.0f) };
+        std::vector<float> corners{ 10000.0f, std::floor ((float) rate / 2.0f) };
         for (float hp = 10.0f; hp < 10000.0f; hp *= 1.07f)
             corners.push_back (std::round (hp));
 

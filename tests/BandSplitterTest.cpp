@@ -12,7 +12,9 @@ namespace
     /** A prepared splitter with its band buffers. */
     struct SplitterFixture
     {
-        SplitterFixture (double rate, int blockSize, int mode) : sampleRate (rate), maxBlockSize (blockSize)
+        SplitterFixture (double rate, int blockSize, int mode)
+            : sampleRate (rate)
+            , maxBlockSize (blockSize)
         {
             splitter.prepare (sampleRate, maxBlockSize);
             splitter.setMode (mode);
@@ -87,7 +89,7 @@ TEST (BandSplitter, LinealKernelLengthAndLatencyPerRate)
     {
         double rate;
         int latency;
-    } cases[] { { 44100, 4096 }, { 48000, 4096 }, { 50000, 4096 }, { 50001, 8192 }, { 96000, 8192 }, { 100000, 8192 }, { 192000, 16384 } };
+    } cases[]{ { 44100, 4096 }, { 48000, 4096 }, { 50000, 4096 }, { 50001, 8192 }, { 96000, 8192 }, { 100000, 8192 }, { 192000, 16384 } };
 
     for (const auto& c : cases)
     {
@@ -123,14 +125,15 @@ TEST (BandSplitter, LinealBankSumsToAPureDelay)
 
 TEST (BandSplitter, HardCornersAreCappedOnlyAtTheTop)
 {
-    const auto g = [] (double f, double rate) { return std::tan (3.141592653589793 * f / rate); };
+    const auto g = [] (double f, double rate)
+    { return std::tan (3.141592653589793 * f / rate); };
 
     const struct
     {
         double rate;
         int band;
         double low, high;
-    } cases[] {
+    } cases[]{
         { 44100, 15, 12700, 19000 },
         { 44100, 0, 20, 31 },
         { 44100, 7, 413, 624 },
@@ -183,7 +186,7 @@ TEST (BandSplitter, SoftGainNormalisesTheBank)
     {
         double rate;
         float gain;
-    } cases[] { { 44100, 0.377f }, { 48000, 0.374f } };
+    } cases[]{ { 44100, 0.377f }, { 48000, 0.374f } };
 
     for (const auto& c : cases)
     {
@@ -210,7 +213,8 @@ TEST (BandSplitter, ModeChangesClearEveryBankAndTheSameModeClearsNothing)
     AudioTest::fillNoise (burst, 0.5f);
     silence.clear();
 
-    const auto rings = [&] (SplitterFixture& f) { return f.run (silence).getMagnitude (0, 2048) > 0.0f; };
+    const auto rings = [&] (SplitterFixture& f)
+    { return f.run (silence).getMagnitude (0, 2048) > 0.0f; };
 
     for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
     {
@@ -220,7 +224,6 @@ TEST (BandSplitter, ModeChangesClearEveryBankAndTheSameModeClearsNothing)
         if (mode == BandSplitter::lineal)
         {
             ASSERT_TRUE (AudioTest::waitForLinealKernels (f.splitter, f.maxBlockSize, f.sampleRate));
-
         }
 
         f.run (burst);

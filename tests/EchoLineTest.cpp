@@ -34,7 +34,7 @@ TEST (EchoLine, BufferLengthsPerRate)
     {
         double rate;
         int length;
-    } cases[] { { 22050, 32768 }, { 44100, 65536 }, { 48000, 65536 }, { 88200, 131072 }, { 96000, 131072 }, { 176400, 262144 }, { 192000, 262144 }, { 384000, 524288 } };
+    } cases[]{ { 22050, 32768 }, { 44100, 65536 }, { 48000, 65536 }, { 88200, 131072 }, { 96000, 131072 }, { 176400, 262144 }, { 192000, 262144 }, { 384000, 524288 } };
 
     for (const auto& c : cases)
     {
@@ -78,12 +78,12 @@ TEST (EchoLine, PrepareDiscardsAudioAndDelaysButKeepsFlags)
 TEST (EchoLine, ReadsAtShortDelays)
 {
     // Delays below 1 are read after the current sample is written.
-    const std::vector<float> input { 1.0f, 3.0f, -2.0f, 5.0f };
+    const std::vector<float> input{ 1.0f, 3.0f, -2.0f, 5.0f };
     const struct
     {
         float delay;
         std::vector<float> expected;
-    } cases[] {
+    } cases[]{
         { 0.0f, { 1.0f, 3.0f, -2.0f, 5.0f } },
         { 0.5f, { 0.5f, 2.0f, 0.5f, 1.5f } },
         { 1.0f, { 0.0f, 1.0f, 3.0f, -2.0f } },
@@ -107,7 +107,7 @@ TEST (EchoLine, LinearBelowTwoSamplesHermiteFromTwo)
         float delay;
         int firstNonZero;
         std::vector<float> expected;
-    } cases[] {
+    } cases[]{
         { 1.5f, 1, { 0.5f, 0.5f, 0.0f, 0.0f } },
         { 2.5f, 1, { -0.0625f, 0.5625f, 0.5625f, -0.0625f } },
         { 2.0f, 2, { 1.0f, 0.0f, 0.0f, 0.0f } },
@@ -146,7 +146,7 @@ TEST (EchoLine, FeedbackIsReadAtLeastOneSampleBack)
     // At delay 0.5 the output is read after the write, but what is fed back was read before it,
     // one sample back: 1, 0.5, 0.25, ... is written, and the output interpolates half-way.
     SettledLine s (0.5f);
-    EXPECT_EQ (runLeft (s.line, { 1.0f, 0.0f, 0.0f, 0.0f }, 0.5f), (std::vector<float> { 0.5f, 0.75f, 0.375f, 0.1875f }));
+    EXPECT_EQ (runLeft (s.line, { 1.0f, 0.0f, 0.0f, 0.0f }, 0.5f), (std::vector<float>{ 0.5f, 0.75f, 0.375f, 0.1875f }));
 }
 
 TEST (EchoLine, FeedbackIsClampedAndOnlyPositiveGainsFeedBack)
@@ -154,7 +154,7 @@ TEST (EchoLine, FeedbackIsClampedAndOnlyPositiveGainsFeedBack)
     const struct
     {
         float stored, gain, expectedEcho;
-    } cases[] {
+    } cases[]{
         { 3.0f, 0.5f, 0.5f },
         { -7.0f, 0.5f, -0.5f },
         { 0.25f, 0.5f, 0.125f },
@@ -177,7 +177,7 @@ TEST (EchoLine, TargetsAreClampedToTheBuffer)
     const struct
     {
         float asked, stored;
-    } cases[] { { -5.0f, 0.0f }, { 1.0e9f, 65531.0f }, { 65531.0f, 65531.0f }, { 1234.5f, 1234.5f } };
+    } cases[]{ { -5.0f, 0.0f }, { 1.0e9f, 65531.0f }, { 65531.0f, 65531.0f }, { 1234.5f, 1234.5f } };
 
     for (const auto& c : cases)
     {
@@ -289,8 +289,8 @@ TEST (EchoLine, PingPongCrossesTheFeedback)
     EXPECT_EQ (s.line.channels[1][1], 0.25f);
     EXPECT_EQ (s.line.channels[0][1], 0.0f);
 
-    const float expectedLeft[] { 0.0f, 0.5f, 0.0f, 0.125f };
-    const float expectedRight[] { 0.0f, 0.0f, 0.25f, 0.0f };
+    const float expectedLeft[]{ 0.0f, 0.5f, 0.0f, 0.125f };
+    const float expectedRight[]{ 0.0f, 0.0f, 0.25f, 0.0f };
 
     for (size_t i = 0; i < out.size(); ++i)
     {
@@ -329,7 +329,7 @@ TEST (EchoLine, BlockProcessingMatchesStepByStep)
     stepwise.prepare (22050.0);
 
     juce::Random random (3);
-    const float delays[] { 0.0f, 0.5f, 2.5f, 3.0f, 3.75f, 4.0f, 67.25f, 700.0f, 4096.5f, 32763.0f };
+    const float delays[]{ 0.0f, 0.5f, 2.5f, 3.0f, 3.75f, 4.0f, 67.25f, 700.0f, 4096.5f, 32763.0f };
     std::vector<float> left (800), right (800), expectedLeft (800), expectedRight (800);
 
     for (int block = 0; block < 400; ++block)

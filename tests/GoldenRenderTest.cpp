@@ -24,7 +24,6 @@ namespace
         if (mode == BandSplitter::lineal)
         {
             EXPECT_TRUE (AudioTest::waitForLinealKernels (processor.splitter, 512, 48000.0));
-
         }
 
         for (int band = 0; band < CurveModel::numBands; ++band)
@@ -43,24 +42,51 @@ namespace
         {
             switch (block)
             {
-                case 10: setParameter (processor, "scale", 35.0f); break;
-                case 20: setParameter (processor, "inKey", 0.0f); break;
-                case 25: setParameter (processor, "scale", -60.0f); break;
-                case 30: setParameter (processor, "pingPong", 1.0f); break;
-                case 35: setParameter (processor, "morph", 10.0f); break;
-                case 40: processor.bandState[3].store (CurveModel::bandOff); break;
-                case 45: setParameter (processor, "processing", 1.0f); break;
-                case 50: setParameter (processor, "hp", 300.0f); break;
-                case 55: setParameter (processor, "width", 150.0f); break;
-                case 60: processor.bandState[3].store (CurveModel::bandLocked); break;
+                case 10:
+                    setParameter (processor, "scale", 35.0f);
+                    break;
+                case 20:
+                    setParameter (processor, "inKey", 0.0f);
+                    break;
+                case 25:
+                    setParameter (processor, "scale", -60.0f);
+                    break;
+                case 30:
+                    setParameter (processor, "pingPong", 1.0f);
+                    break;
+                case 35:
+                    setParameter (processor, "morph", 10.0f);
+                    break;
+                case 40:
+                    processor.bandState[3].store (CurveModel::bandOff);
+                    break;
+                case 45:
+                    setParameter (processor, "processing", 1.0f);
+                    break;
+                case 50:
+                    setParameter (processor, "hp", 300.0f);
+                    break;
+                case 55:
+                    setParameter (processor, "width", 150.0f);
+                    break;
+                case 60:
+                    processor.bandState[3].store (CurveModel::bandLocked);
+                    break;
                 case 70:
                     setParameter (processor, "tonal", 1.0f);
                     setParameter (processor, "release", 1.0f);
                     break;
-                case 80: setParameter (processor, "warp", 1.0f); break;
-                case 90: setParameter (processor, "mix", 80.0f); break;
-                case 100: setParameter (processor, "output", -6.0f); break;
-                default: break;
+                case 80:
+                    setParameter (processor, "warp", 1.0f);
+                    break;
+                case 90:
+                    setParameter (processor, "mix", 80.0f);
+                    break;
+                case 100:
+                    setParameter (processor, "output", -6.0f);
+                    break;
+                default:
+                    break;
             }
 
             const auto length = std::min (buffer.getNumSamples() - start, block % 3 == 0 ? 700 : 301);
@@ -89,7 +115,7 @@ TEST (GoldenRender, OutputIsBitIdenticalToTheReference)
     // A guard for changes that must not alter a single output sample, such as speed work.
     // Tolerance: none, every bit counts. The hashes hold for x86-64 builds against glibc's
     // libm; recompute them only for a deliberate change of the arithmetic.
-    const juce::uint64 expected[] { 11213803224235904611ull, 5371956884637750733ull, 1957545342365380242ull };
+    const juce::uint64 expected[]{ 11213803224235904611ull, 5371956884637750733ull, 1957545342365380242ull };
 
     for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
         EXPECT_EQ (renderSession (mode), expected[mode]) << "mode " << mode;

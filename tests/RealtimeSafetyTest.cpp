@@ -18,21 +18,21 @@ using AudioTest::setParameter;
 // Address and thread sanitizers bring their own versions of these functions, so in such
 // builds the wrappers stand aside and the tests below are skipped.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    #define TARNWICK_COUNTING_WRAPPERS 0
+#define TARNWICK_COUNTING_WRAPPERS 0
 #elif defined(__has_feature)
-    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-        #define TARNWICK_COUNTING_WRAPPERS 0
-    #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TARNWICK_COUNTING_WRAPPERS 0
+#endif
 #endif
 
 #ifndef TARNWICK_COUNTING_WRAPPERS
-    #define TARNWICK_COUNTING_WRAPPERS 1
+#define TARNWICK_COUNTING_WRAPPERS 1
 #endif
 
 namespace
 {
     thread_local bool watched = false;
-    std::atomic<int> allocations { 0 }, deallocations { 0 }, locks { 0 };
+    std::atomic<int> allocations{ 0 }, deallocations{ 0 }, locks{ 0 };
 } // namespace
 
 #if TARNWICK_COUNTING_WRAPPERS
@@ -69,8 +69,8 @@ namespace
         return real (cache, name) (lock);
     }
 
-    std::atomic<int (*) (pthread_mutex_t*)> realLock { nullptr }, realTryLock { nullptr };
-    std::atomic<int (*) (pthread_rwlock_t*)> realReadLock { nullptr }, realWriteLock { nullptr };
+    std::atomic<int (*) (pthread_mutex_t*)> realLock{ nullptr }, realTryLock{ nullptr };
+    std::atomic<int (*) (pthread_rwlock_t*)> realReadLock{ nullptr }, realWriteLock{ nullptr };
 } // namespace
 
 extern "C"
@@ -143,7 +143,8 @@ namespace
         template <typename Function>
         void run (Function&& function)
         {
-            std::thread thread ([&] { function(); });
+            std::thread thread ([&]
+                                { function(); });
             thread.join();
         }
 
@@ -182,8 +183,7 @@ TEST (RealtimeSafety, TheCountersSeeAllocationsAndLocksOnTheWatchedThreadOnly)
                                                    auto vector = std::make_unique<std::vector<int>> (100);
                                                    sink = vector.get();
                                                    const juce::ScopedLock lock (section);
-                                               });
-                       });
+                                               }); });
 
     sink = std::malloc (16); // not watched
     std::free (sink);
@@ -258,8 +258,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 
                                if (block > 5000)
                                    break;
-                           }
-                       });
+                           } });
 
     EXPECT_TRUE (kernelsInstalled);
     EXPECT_GE (modeChanges, 20);

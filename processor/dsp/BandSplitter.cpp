@@ -23,7 +23,7 @@ namespace
 BandSplitter::BandSplitter()
 {
     for (auto& convolution : convolutions)
-        convolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { 256 }, messageQueue);
+        convolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform{ 256 }, messageQueue);
 }
 
 void BandSplitter::prepare (double sampleRate, int maximumBlockSize)

@@ -47,7 +47,7 @@ public:
     juce::dsp::IIR::Filter<float> softFilters[numBands][2];
 
     // Declared before the convolutions so that they are destroyed first: they post to it.
-    juce::dsp::ConvolutionMessageQueue messageQueue { 1000 };
+    juce::dsp::ConvolutionMessageQueue messageQueue{ 1000 };
     std::unique_ptr<juce::dsp::Convolution> convolutions[numBands];
 
 private:

@@ -109,7 +109,8 @@ inline float EchoLine::read (const std::vector<float>& channel, float delay) con
     const auto pos = (double) writeIndex - (double) delay;
     const auto i = (int) std::floor (pos);
     const auto t = (float) (pos - i);
-    const auto at = [&] (int index) { return channel[(size_t) (index & mask)]; };
+    const auto at = [&] (int index)
+    { return channel[(size_t) (index & mask)]; };
 
     const auto y0 = at (i);
     const auto y1 = at (i + 1);

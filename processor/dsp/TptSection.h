@@ -26,6 +26,6 @@ struct TptSection
     double g = 0.0; // tan (pi f / fs) of the corner f
     double k = 0.0; // damping, 1 / Q
     double h = 0.0; // 1 / ((g + k) g + 1)
-    double s1[2] {};
-    double s2[2] {};
+    double s1[2]{};
+    double s2[2]{};
 };

@@ -70,7 +70,7 @@ TEST (HostAudio, LinealReportsHalfItsKernelAsLatency)
         double rate;
         const char* filter;
         int latency;
-    } cases[] { { 48000, "2", 4096 }, { 96000, "2", 8192 }, { 48000, "1", 0 }, { 48000, "0", 0 } };
+    } cases[]{ { 48000, "2", 4096 }, { 96000, "2", 8192 }, { 48000, "1", 0 }, { 48000, "0", 0 } };
 
     for (const auto& c : cases)
     {
@@ -138,7 +138,7 @@ TEST (HostAudio, EachBandEchoesAtItsOwnDelay)
         return sum;
     };
 
-    const double edges[] { 20, 31, 47, 71, 112, 172, 264, 413, 624, 958, 1500, 2300, 3600, 5500, 8400, 12700, 19000 };
+    const double edges[]{ 20, 31, 47, 71, 112, 172, 264, 413, 624, 958, 1500, 2300, 3600, 5500, 8400, 12700, 19000 };
 
     for (int band = 0; band < 16; ++band)
     {
