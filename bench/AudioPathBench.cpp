@@ -69,39 +69,41 @@ namespace
     }
 
     /** The 16 band lines and the dry line, 512-sample chunks at 48 kHz, as the audio path runs
-        them: settled on default delays (argument 0) or always gliding (argument 1).
+        them: settled on default delays (argument 0), or with every band's delay moving every
+        block by gliding (1) or by crossfading (2) over 100 ms.
     */
     void echoLines (benchmark::State& state)
     {
-        const bool gliding = state.range (0) != 0;
+        const auto movement = state.range (0);
+        const bool inKey = movement == 2;
         constexpr double sampleRate = 48000.0;
         constexpr int blockSize = 512;
+        constexpr int numBands = CurveModel::numBands;
 
-        EchoLine lines[CurveModel::numBands + 1];
+        EchoLine lines[numBands + 1];
         juce::AudioBuffer<float> input (2, blockSize), work (2, blockSize);
         AudioTest::fillNoise (input, 0.5f);
 
-        for (int band = 0; band <= CurveModel::numBands; ++band)
+        for (int band = 0; band <= numBands; ++band)
         {
             lines[band].prepare (sampleRate);
-            lines[band].rampLength = band < CurveModel::numBands ? 4800 : 0;
-            lines[band].inKey = band < CurveModel::numBands;
-            lines[band].setTarget (band < CurveModel::numBands ? 2400.0f + 800.0f * (float) band : 0.0f, false);
+            lines[band].rampLength = band < numBands ? 4800 : 0;
+            lines[band].setTarget (band < numBands ? 2400.0f + 800.0f * (float) band : 0.0f, inKey);
         }
 
         int block = 0;
 
         for (auto _ : state)
         {
-            for (int band = 0; band <= CurveModel::numBands; ++band)
+            for (int band = 0; band <= numBands; ++band)
             {
                 auto& line = lines[band];
 
-                if (gliding && band < CurveModel::numBands)
-                    line.setTarget (2400.0f + 800.0f * (float) band + (float) (block % 2) * 100.0f, false);
+                if (movement != 0 && band < numBands)
+                    line.setTarget (2400.0f + 800.0f * (float) band + (float) (block % 2) * 100.0f, inKey);
 
                 work.makeCopyOf (input, true);
-                line.process (work.getWritePointer (0), work.getWritePointer (1), blockSize, band < CurveModel::numBands ? 0.285f : 0.0f);
+                line.process (work.getWritePointer (0), work.getWritePointer (1), blockSize, band < numBands ? 0.285f : 0.0f);
                 benchmark::DoNotOptimize (work.getReadPointer (0));
             }
 
@@ -120,7 +122,7 @@ BENCHMARK (processor)
 
 BENCHMARK (splitter)->ArgName ("mode")->DenseRange (0, 2)->MinTime (0.3)->Unit (benchmark::kMicrosecond);
 
-BENCHMARK (echoLines)->ArgName ("gliding")->DenseRange (0, 1)->MinTime (0.3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (echoLines)->ArgName ("moving")->DenseRange (0, 2)->MinTime (0.3)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {

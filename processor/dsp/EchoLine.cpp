@@ -42,10 +42,9 @@ void EchoLine::process (float* left, float* right, int n, float feedbackGain) no
 {
     for (int i = 0; i < n;)
     {
-        if (const auto run = settledRunLength (n - i); run > 0)
+        if (const auto done = processFixedReadRun (left + i, right + i, n - i, feedbackGain); done > 0)
         {
-            processSettledRun (left + i, right + i, run, feedbackGain);
-            i += run;
+            i += done;
         }
         else
         {
@@ -57,54 +56,85 @@ void EchoLine::process (float* left, float* right, int n, float feedbackGain) no
     }
 }
 
-int EchoLine::settledRunLength (int n) const noexcept
+int EchoLine::processFixedReadRun (float* left, float* right, int n, float feedbackGain) noexcept
 {
-    // Settled: a step would change no delay and run no glide or fade.
+    // Runs of steps whose read delays stay put: a settled line, or a crossfade between two
+    // delays short of its last step. Every step of such a run reads at the same fractional
+    // positions behind its write index, so the interpolation fractions are fixed and the reads
+    // contiguous, and the steps reduce to loops the compiler can vectorise, with each sample's
+    // arithmetic unchanged.
+    const bool fading = inKey && crossfading;
     const bool settled = inKey ? (! crossfading && readDelayA == targetDelay)
                                : (glideRemaining == 0 && currentDelay == targetDelay);
-    const auto delay = inKey ? readDelayA : currentDelay;
+    const float delays[2] = { inKey ? readDelayA : currentDelay, readDelayB };
+    const auto shortest = fading ? std::min (delays[0], delays[1]) : delays[0];
 
-    // From 3 samples on every read is early and interpolated with the Hermite polynomial,
-    // and a run of (int) delay - 2 steps reads only samples written before it began.
-    if (! settled || ! (delay >= 3.0f))
+    // From 3 samples on every read is early and interpolated with the Hermite polynomial, and
+    // a run of (int) delay - 2 steps reads only samples written before it began.
+    if (! (settled || fading) || ! (shortest >= 3.0f))
         return 0;
 
     const auto length = mask + 1;
-    const auto firstRead = (writeIndex + (int) std::floor (-(double) delay) - 1) & mask;
+    const auto reads = fading ? 2 : 1;
+    float fractions[2];
+    int firstReads[2];
+    auto run = std::min ({ n, (int) shortest - 2, length - writeIndex });
 
-    // Neither the written nor the read stretch may wrap round the end of the buffer.
-    return std::min ({ n, (int) delay - 2, length - writeIndex, length - firstRead - 3 });
-}
-
-void EchoLine::processSettledRun (float* left, float* right, int n, float feedbackGain) noexcept
-{
-    // Every step of the run reads at the same fractional position behind its write index, so
-    // the interpolation fraction is fixed and the reads are contiguous: the steps reduce to
-    // loops the compiler can vectorise, with each sample's arithmetic unchanged.
-    const auto delay = inKey ? readDelayA : currentDelay;
-    const auto pos = (double) writeIndex - (double) delay;
-    const auto t = (float) (pos - std::floor (pos));
-    const auto firstRead = ((int) std::floor (pos) - 1) & mask;
-
-    constexpr int maxRun = 64;
-    float early[2][maxRun];
-
-    for (int done = 0; done < n; done += maxRun)
+    for (int r = 0; r < reads; ++r)
     {
-        const auto count = std::min (maxRun, n - done);
+        const auto pos = (double) writeIndex - (double) delays[r];
+        fractions[r] = (float) (pos - std::floor (pos));
+        firstReads[r] = ((int) std::floor (pos) - 1) & mask;
 
-        for (int c = 0; c < 2; ++c)
+        // Neither the written nor a read stretch may wrap round the end of the buffer.
+        run = std::min (run, length - firstReads[r] - 3);
+    }
+
+    constexpr int maxChunk = 64;
+    float early[2][2][maxChunk], mixes[maxChunk];
+    int done = 0;
+
+    while (done < run)
+    {
+        auto count = std::min (maxChunk, run - done);
+
+        // The fade's position, summed step by step as the steps do; the run stops before the
+        // step on which it reaches 1, which swaps the delays.
+        for (int i = 0; i < count; ++i)
         {
-            const auto* y = channels[(size_t) c].data() + firstRead + done;
+            const auto position = fading ? fadePos + fadeStep : 0.0f;
 
-            for (int i = 0; i < count; ++i)
-                early[c][i] = hermite (y[i], y[i + 1], y[i + 2], y[i + 3], t);
+            if (position >= 1.0f)
+            {
+                count = i;
+                run = done + i;
+                break;
+            }
+
+            fadePos = fading ? position : fadePos;
+            mixes[i] = position;
         }
+
+        for (int r = 0; r < reads; ++r)
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto* y = channels[(size_t) c].data() + firstReads[r] + done;
+
+                for (int i = 0; i < count; ++i)
+                    early[r][c][i] = hermite (y[i], y[i + 1], y[i + 2], y[i + 3], fractions[r]);
+            }
+
+        if (fading)
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < count; ++i)
+                    early[0][c][i] = mixes[i] > 0.0f ? (early[1][c][i] - early[0][c][i]) * mixes[i] + early[0][c][i] : early[0][c][i];
 
         auto* writtenL = channels[0].data() + writeIndex + done;
         auto* writtenR = channels[1].data() + writeIndex + done;
         auto* outL = left + done;
         auto* outR = right + done;
+        const auto* earlyL = early[0][0];
+        const auto* earlyR = early[0][1];
 
         for (int i = 0; i < count; ++i)
         {
@@ -116,16 +146,18 @@ void EchoLine::processSettledRun (float* left, float* right, int n, float feedba
                 inR = 0.0f;
             }
 
-            const auto fedL = pingPong ? early[1][i] : early[0][i];
-            const auto fedR = pingPong ? early[0][i] : early[1][i];
+            const auto fedL = pingPong ? earlyR[i] : earlyL[i];
+            const auto fedR = pingPong ? earlyL[i] : earlyR[i];
             writtenL[i] = feedbackGain > 0.0f ? clampUnit (fedL) * feedbackGain + inL : inL;
             writtenR[i] = feedbackGain > 0.0f ? clampUnit (fedR) * feedbackGain + inR : inR;
-            outL[i] = early[0][i];
-            outR[i] = early[1][i];
+            outL[i] = earlyL[i];
+            outR[i] = earlyR[i];
         }
+
+        done += count;
     }
 
-    writeIndex = (writeIndex + n) & mask;
+    writeIndex = (writeIndex + done) & mask;
 
     // What the steps would have left behind.
     if (inKey)
@@ -138,4 +170,6 @@ void EchoLine::processSettledRun (float* left, float* right, int n, float feedba
         readDelayA = currentDelay;
         crossfading = false;
     }
+
+    return done;
 }

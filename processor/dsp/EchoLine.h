@@ -41,8 +41,8 @@ public:
     Frame processSample (float inL, float inR, float feedbackGain) noexcept;
 
     /** Runs n steps in place over the two channels: the same result, sample for sample, as n
-        calls of processSample, but a settled line whose delay exceeds the run takes a path that
-        reads and writes whole runs at once.
+        calls of processSample, but while the read delays stay fixed (settled, or crossfading
+        between two delays) whole runs are read and written at once.
     */
     void process (float* left, float* right, int n, float feedbackGain) noexcept;
 
@@ -91,12 +91,10 @@ private:
         return ((c3 * t + c2) * t + c1) * t + y0;
     }
 
-    /** How many of the next steps may run as one settled run, up to n; 0 if the line is not
-        settled on a delay long enough for reads and writes of one run to stay apart.
+    /** Runs up to n steps at once while the read delays stay fixed and long enough for the
+        run's reads and writes to stay apart; returns how many it ran, 0 if none.
     */
-    int settledRunLength (int n) const noexcept;
-
-    void processSettledRun (float* left, float* right, int n, float feedbackGain) noexcept;
+    int processFixedReadRun (float* left, float* right, int n, float feedbackGain) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EchoLine)
 };
