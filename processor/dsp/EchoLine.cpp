@@ -127,31 +127,16 @@ int EchoLine::processFixedReadRun (float* left, float* right, int n, float feedb
         if (fading)
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < count; ++i)
-                    early[0][c][i] = mixes[i] > 0.0f ? (early[1][c][i] - early[0][c][i]) * mixes[i] + early[0][c][i] : early[0][c][i];
+                    early[0][c][i] = mixes[i] > 0.0f ? fade (early[0][c][i], early[1][c][i], mixes[i]) : early[0][c][i];
 
-        auto* writtenL = channels[0].data() + writeIndex + done;
-        auto* writtenR = channels[1].data() + writeIndex + done;
         auto* outL = left + done;
         auto* outR = right + done;
-        const auto* earlyL = early[0][0];
-        const auto* earlyR = early[0][1];
 
         for (int i = 0; i < count; ++i)
         {
-            auto inL = outL[i], inR = outR[i];
-
-            if (pingPong)
-            {
-                inL = (inL + inR) * 0.5f;
-                inR = 0.0f;
-            }
-
-            const auto fedL = pingPong ? earlyR[i] : earlyL[i];
-            const auto fedR = pingPong ? earlyL[i] : earlyR[i];
-            writtenL[i] = feedbackGain > 0.0f ? clampUnit (fedL) * feedbackGain + inL : inL;
-            writtenR[i] = feedbackGain > 0.0f ? clampUnit (fedR) * feedbackGain + inR : inR;
-            outL[i] = earlyL[i];
-            outR[i] = earlyR[i];
+            write ((size_t) (writeIndex + done + i), outL[i], outR[i], early[0][0][i], early[0][1][i], feedbackGain);
+            outL[i] = early[0][0][i];
+            outR[i] = early[0][1][i];
         }
 
         done += count;

@@ -69,18 +69,34 @@ public:
     float fadeStep = 0.0f;
 
 private:
-    /** The read at delayA, blended towards the read at delayB by mix while it is above 0. */
+    /** A crossfade from a to b at position mix. */
+    static float fade (float a, float b, float mix) noexcept { return (b - a) * mix + a; }
+
+    /** The read at delayA, faded towards the read at delayB by mix while it is above 0. */
     float readMixed (const std::vector<float>& channel, float delayA, float delayB, float mix) const noexcept
     {
         const auto a = read (channel, delayA);
-
-        if (mix > 0.0f)
-            return (read (channel, delayB) - a) * mix + a;
-
-        return a;
+        return mix > 0.0f ? fade (a, read (channel, delayB), mix) : a;
     }
 
     static float clampUnit (float s) noexcept { return s < -1.0f ? -1.0f : std::min (s, 1.0f); }
+
+    /** Writes one step's input plus the clamped feedback of its early reads. With ping-pong
+        the input goes to the left side alone and each side is fed back into the other.
+    */
+    void write (size_t index, float inL, float inR, float earlyL, float earlyR, float feedbackGain) noexcept
+    {
+        if (pingPong)
+        {
+            inL = (inL + inR) * 0.5f;
+            inR = 0.0f;
+        }
+
+        const auto fedL = pingPong ? earlyR : earlyL;
+        const auto fedR = pingPong ? earlyL : earlyR;
+        channels[0][index] = feedbackGain > 0.0f ? clampUnit (fedL) * feedbackGain + inL : inL;
+        channels[1][index] = feedbackGain > 0.0f ? clampUnit (fedR) * feedbackGain + inR : inR;
+    }
 
     /** The 4-point Hermite interpolation between y0 and y1 at fraction t. */
     static float hermite (float ym1, float y0, float y1, float y2, float t) noexcept
@@ -197,20 +213,12 @@ inline EchoLine::Frame EchoLine::processSample (float inL, float inR, float feed
         earlyR = readMixed (channels[1], earlyDelayA, earlyDelayB, mix);
     }
 
-    if (pingPong)
-    {
-        inL = (inL + inR) * 0.5f;
-        inR = 0.0f;
-    }
+    // The late reads, if any, come after the write and see the current sample.
+    write ((size_t) writeIndex, inL, inR, earlyL, earlyR, feedbackGain);
 
     const auto lateDelayA = std::max (0.0f, readDelayA);
     const auto lateDelayB = std::max (0.0f, readDelayB);
-    const auto index = (size_t) writeIndex;
-
-    channels[0][index] = feedbackGain > 0.0f ? clampUnit (pingPong ? earlyR : earlyL) * feedbackGain + inL : inL;
     const auto outL = early ? earlyL : readMixed (channels[0], lateDelayA, lateDelayB, mix);
-
-    channels[1][index] = feedbackGain > 0.0f ? clampUnit (pingPong ? earlyL : earlyR) * feedbackGain + inR : inR;
     const auto outR = early ? earlyR : readMixed (channels[1], lateDelayA, lateDelayB, mix);
 
     writeIndex = (writeIndex + 1) & mask;
