@@ -34,60 +34,39 @@ namespace
         buffer.applyGain (0, 2000, 46000, 0.0f); // a burst, then the echoes alone
         buffer.setSample (1, 30000, 1.0f);
 
+        const struct
+        {
+            int block;
+            const char* id;
+            float value;
+        } parameterChanges[]{
+            { 10, "scale", 35.0f },
+            { 20, "inKey", 0.0f },
+            { 25, "scale", -60.0f },
+            { 30, "pingPong", 1.0f },
+            { 35, "morph", 10.0f },
+            { 45, "processing", 1.0f },
+            { 50, "hp", 300.0f },
+            { 55, "width", 150.0f },
+            { 70, "tonal", 1.0f },
+            { 70, "release", 1.0f },
+            { 80, "warp", 1.0f },
+            { 90, "mix", 80.0f },
+            { 100, "output", -6.0f },
+        };
+
         juce::MidiBuffer midi;
         juce::uint64 hash = 14695981039346656037ull;
         int block = 0;
 
         for (int start = 0; start < buffer.getNumSamples(); ++block)
         {
-            switch (block)
-            {
-                case 10:
-                    setParameter (processor, "scale", 35.0f);
-                    break;
-                case 20:
-                    setParameter (processor, "inKey", 0.0f);
-                    break;
-                case 25:
-                    setParameter (processor, "scale", -60.0f);
-                    break;
-                case 30:
-                    setParameter (processor, "pingPong", 1.0f);
-                    break;
-                case 35:
-                    setParameter (processor, "morph", 10.0f);
-                    break;
-                case 40:
-                    processor.bandState[3].store (CurveModel::bandOff);
-                    break;
-                case 45:
-                    setParameter (processor, "processing", 1.0f);
-                    break;
-                case 50:
-                    setParameter (processor, "hp", 300.0f);
-                    break;
-                case 55:
-                    setParameter (processor, "width", 150.0f);
-                    break;
-                case 60:
-                    processor.bandState[3].store (CurveModel::bandLocked);
-                    break;
-                case 70:
-                    setParameter (processor, "tonal", 1.0f);
-                    setParameter (processor, "release", 1.0f);
-                    break;
-                case 80:
-                    setParameter (processor, "warp", 1.0f);
-                    break;
-                case 90:
-                    setParameter (processor, "mix", 80.0f);
-                    break;
-                case 100:
-                    setParameter (processor, "output", -6.0f);
-                    break;
-                default:
-                    break;
-            }
+            for (const auto& change : parameterChanges)
+                if (change.block == block)
+                    setParameter (processor, change.id, change.value);
+
+            if (block == 40 || block == 60)
+                processor.bandState[3].store (block == 40 ? CurveModel::bandOff : CurveModel::bandLocked);
 
             const auto length = std::min (buffer.getNumSamples() - start, block % 3 == 0 ? 700 : 301);
             juce::AudioBuffer<float> hostBlock (buffer.getArrayOfWritePointers(), 2, start, length);
