@@ -19,13 +19,17 @@ namespace
     class AudioThread
     {
     public:
-        explicit AudioThread (TarnwickProcessor& p) : processor (p) {}
+        explicit AudioThread (TarnwickProcessor& p)
+            : processor (p)
+        {
+        }
 
         ~AudioThread() { stop(); }
 
         void start()
         {
-            thread = std::thread ([this] { run(); });
+            thread = std::thread ([this]
+                                  { run(); });
         }
 
         void stop()
@@ -36,8 +40,8 @@ namespace
                 thread.join();
         }
 
-        std::atomic<bool> sawNonFinite { false };
-        std::atomic<int> blocks { 0 };
+        std::atomic<bool> sawNonFinite{ false };
+        std::atomic<int> blocks{ 0 };
 
     private:
         void run()
@@ -56,8 +60,10 @@ namespace
                 // A view of the first samples, so that no block ever allocates.
                 juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), 2, length);
 
+                // Automation as the VST3 client applies it, on this thread and before the block;
+                // the filter mode among the parameters, so the bank switches too.
                 if (random.nextInt (4) == 0)
-                    params[random.nextInt (params.size())]->setValue (random.nextFloat());
+                    params[random.nextInt (params.size())]->setValueNotifyingHost (random.nextFloat());
 
                 processor.processBlock (block, midi);
 
@@ -72,9 +78,9 @@ namespace
 
         static constexpr int maxBlock = 512;
         TarnwickProcessor& processor;
-        juce::AudioBuffer<float> storage { 2, maxBlock };
+        juce::AudioBuffer<float> storage{ 2, maxBlock };
         juce::MidiBuffer midi;
-        std::atomic<bool> running { true };
+        std::atomic<bool> running{ true };
         std::thread thread;
     };
 } // namespace
@@ -96,7 +102,7 @@ TEST (Stress, AudioThreadAgainstMessageThread)
 
     while (juce::Time::getMillisecondCounterHiRes() < deadline)
     {
-        switch (round++ % 9)
+        switch (round++ % 10)
         {
             case 0:
                 processor.randomise (random, 0.2f, random.nextBool());
@@ -115,7 +121,7 @@ TEST (Stress, AudioThreadAgainstMessageThread)
                 break;
 
             case 3:
-                processor.loadFactoryPreset (random.nextInt (factoryPresets().size()));
+                processor.loadFactoryPreset (random.nextInt ((int) factoryPresets().size()));
                 break;
 
             case 4:
@@ -138,6 +144,18 @@ TEST (Stress, AudioThreadAgainstMessageThread)
                 }
                 break;
 
+            case 8:
+            {
+                // What the band view draws (peaks of an input within -1..1) and what a host asks
+                // after a latency change.
+                for (auto& level : processor.levelHistory)
+                    EXPECT_TRUE (level.load() >= 0.0f && level.load() <= 1.0f);
+
+                EXPECT_LT (processor.levelHistoryIndex.load(), CurveModel::levelHistorySize);
+                EXPECT_GE (processor.getLatencySamples(), 0);
+                break;
+            }
+
             default:
             {
                 // The host side: a parameter change gesture from the message thread.
@@ -151,7 +169,8 @@ TEST (Stress, AudioThreadAgainstMessageThread)
     }
 
     audio.stop();
+    std::printf ("%d blocks against %d message-thread operations\n", audio.blocks.load(), round);
     EXPECT_FALSE (audio.sawNonFinite.load());
     EXPECT_GT (audio.blocks.load(), 0);
-    EXPECT_GT (round, 9);
+    EXPECT_GT (round, 10);
 }
