@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing Tarnwick need.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ pkg-config ccache
+    juce-modules-source           # JUCE 7 with its CMake config and the VST3 SDK headers
+    libgtest-dev libgmock-dev     # unit and host-level tests
+    libbenchmark-dev              # bench/
+    xvfb xauth                    # editor tests run against a virtual display
+)
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+    as_root=(sudo)
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get install -y --no-install-recommends "${packages[@]}"
