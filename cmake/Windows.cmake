@@ -7,7 +7,12 @@ find_package (ZLIB REQUIRED)
 find_package (PNG REQUIRED)
 find_package (JPEG REQUIRED)
 
-target_link_libraries (Tarnwick PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+# The module and the project's host each compile their own copy of JUCE's graphics module.
+foreach (target Tarnwick TarnwickHostLib)
+    if (TARGET ${target})
+        target_link_libraries (${target} PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+    endif()
+endforeach()
 
 # JUCE 7.0.5 gives plug-ins no version resource (only apps get one), so the module carries its own,
 # made from the same settings that the plug-in client reports to hosts.
