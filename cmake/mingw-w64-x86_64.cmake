@@ -17,6 +17,9 @@ set (CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set (CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set (CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
+# The static run-time libraries bring their debugging sections along; a released module goes without.
+set (CMAKE_MODULE_LINKER_FLAGS_RELEASE_INIT "-s")
+
 # Libraries and packages come from the toolchain's own tree and from the prefix that
 # tools/windows/build-deps.sh fills; programs (juceaide among them) are the build machine's.
 if (NOT DEFINED TARNWICK_WINDOWS_DEPS)
