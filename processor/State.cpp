@@ -1,18 +1,171 @@
 #include "TarnwickProcessor.h"
 
+#include "StateXml.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+    const juce::Identifier paramType ("PARAM");
+    const juce::Identifier curvesType ("CURVES");
+    const juce::Identifier idProperty ("id");
+    const juce::Identifier valueProperty ("value");
+    const juce::Identifier stateProperty ("state");
+    const juce::Identifier mixLockedProperty ("mixLocked");
+    const juce::Identifier editorWidthProperty ("editorWidth");
+
+    // The sixteen band texts joined by single spaces.
+    template <typename TextOfBand>
+    juce::String joinBands (TextOfBand&& textOfBand)
+    {
+        juce::String text;
+
+        for (int band = 0; band < CurveModel::numBands; ++band)
+            text << textOfBand (band) << ' ';
+
+        return text.trimEnd();
+    }
+
+    // Only the first sixteen tokens are read, so the text is cut after them before it is split:
+    // an attribute of millions of numbers would otherwise become millions of strings.
+    juce::StringArray bandTokens (const juce::var& value)
+    {
+        const auto text = value.toString();
+        auto end = text.getCharPointer();
+
+        // getAndAdvance, unlike ++, never steps past the end of a text cut inside a character.
+        for (int spaces = 0; ! end.isEmpty(); end.getAndAdvance())
+            if (*end == ' ' && ++spaces == CurveModel::numBands)
+                break;
+
+        return TarnwickProcessor::splitTokens (juce::String (text.getCharPointer(), end));
+    }
+
+    template <typename Store>
+    void readBands (const juce::var& value, Store&& store)
+    {
+        const auto tokens = bandTokens (value);
+
+        for (int band = 0; band < juce::jmin (tokens.size(), CurveModel::numBands); ++band)
+            store (band, tokens[band]);
+    }
+
+    // "nan" reads as a number that every comparison lets through; it counts as malformed, like
+    // any other text that is not a number.
+    float zeroIfNaN (float value)
+    {
+        return std::isnan (value) ? 0.0f : value;
+    }
+} // namespace
+
+//==============================================================================
+juce::String TarnwickProcessor::curveKey (int slot, int curve)
+{
+    return "b" + juce::String (slot) + "c" + juce::String (curve == CurveModel::panCurve ? 2 : curve);
+}
+
+juce::StringArray TarnwickProcessor::splitTokens (const juce::var& value)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (value.toString(), " ", "");
+    return tokens;
+}
+
 juce::ValueTree TarnwickProcessor::getFullState()
 {
-    return parameters.copyState();
+    auto state = parameters.copyState();
+    juce::ValueTree curves (curvesType);
+
+    for (int slot = 0; slot < CurveModel::numSlots; ++slot)
+        for (int curve = 0; curve < CurveModel::numCurves; ++curve)
+            curves.setProperty (curveKey (slot, curve),
+                                joinBands ([&] (int band) { return juce::String (curveSlots[slot][curve][band].load()); }),
+                                nullptr);
+
+    curves.setProperty (stateProperty, joinBands ([this] (int band) { return juce::String (bandState[band].load()); }), nullptr);
+
+    state.appendChild (curves, nullptr);
+    return state;
 }
 
-void TarnwickProcessor::markClean()
+void TarnwickProcessor::applyState (juce::ValueTree tree)
 {
-    referenceSnapshot = getFullState();
+    if (! tree.isValid() || ! tree.hasType (parameters.state.getType()))
+        return;
+
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr)
+            continue;
+
+        if (! tree.getChildWithProperty (idProperty, ranged->paramID).isValid())
+        {
+            juce::ValueTree param (paramType);
+            param.setProperty (idProperty, ranged->paramID, nullptr);
+            param.setProperty (valueProperty, (double) ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+            tree.appendChild (param, nullptr);
+        }
+    }
+
+    // JUCE's range lets a not-a-number value through to the parameter, from where it would reach
+    // the audio path and every later save. The parameter state takes the last child with an id.
+    for (auto child : tree)
+        if (parameters.getParameter (child[idProperty].toString()) != nullptr && std::isnan ((float) child[valueProperty]))
+            child.setProperty (valueProperty, 0.0, nullptr);
+
+    auto curves = tree.getChildWithName (curvesType);
+
+    if (curves.isValid())
+    {
+        for (int slot = 0; slot < CurveModel::numSlots; ++slot)
+            for (int curve = 0; curve < CurveModel::numCurves; ++curve)
+                readBands (curves[curveKey (slot, curve)], [&] (int band, const juce::String& token) {
+                    curveSlots[slot][curve][band].store (juce::jlimit (0.0f, 1.0f, zeroIfNaN (token.getFloatValue())));
+                });
+
+        // strtol, unlike atoi, is defined for numbers beyond an int: they clamp like any other.
+        readBands (curves[stateProperty], [this] (int band, const juce::String& token) {
+            bandState[band].store ((int) juce::jlimit (0L, 2L, std::strtol (token.toRawUTF8(), nullptr, 10)));
+        });
+    }
+
+    // Every "CURVES" goes, not just the one read: another left in the parameter state would be
+    // written out ahead of the fresh one and read in its place at the next restore, losing the
+    // curves edited since.
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).hasType (curvesType))
+            tree.removeChild (i, nullptr);
+
+    parameters.replaceState (tree);
 }
 
+//==============================================================================
 void TarnwickProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    destData.reset();
+    auto tree = getFullState();
+    tree.setProperty (mixLockedProperty, mixLocked.load(), nullptr);
+    tree.setProperty (editorWidthProperty, editorWidth, nullptr);
+
+    if (auto xml = tree.createXml())
+        copyXmlToBinary (*xml, destData);
 }
 
-void TarnwickProcessor::setStateInformation (const void*, int) {}
+void TarnwickProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = StateXml::parseBlob (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    mixLocked.store ((bool) tree.getProperty (mixLockedProperty, false));
+    editorWidth = (int) tree.getProperty (editorWidthProperty, 0);
+    tree.removeProperty (mixLockedProperty, nullptr);
+    tree.removeProperty (editorWidthProperty, nullptr);
+
+    applyState (tree);
+    markClean();
+}

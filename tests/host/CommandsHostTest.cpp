@@ -165,7 +165,7 @@ TEST_F (HostCommands, StateFilesCarryTheComponentStateBytes)
     EXPECT_EQ (host->getComponentState(), freshState);
 }
 
-TEST_F (HostCommands, PresetFileIsRestored)
+TEST_F (HostCommands, PresetFileIsAccepted)
 {
     ASSERT_TRUE (file ("p.tkpreset").replaceWithText (R"(<?xml version="1.0"?><PARAMS><PARAM id="mix" value="25"/></PARAMS>)"));
     const auto outcome = run ({ "render", bundle, path ("out.wav"), "--seconds", "0.1", "--preset", path ("p.tkpreset") });

@@ -43,7 +43,8 @@ namespace
                 component->terminate();
         }
 
-        IPtr<Vst::IHostApplication> host = owned (new Vst::HostApplication());
+        // The SDK's host context counts no references, so it lives as long as the pair by value.
+        Vst::HostApplication host;
         IPtr<Vst::IComponent> component;
         IPtr<Vst::IEditController> controller;
         IPtr<Vst::IConnectionPoint> componentPoint, controllerPoint;
@@ -242,7 +243,7 @@ bool PluginModule::readController (ControllerInfo& result, juce::String& error) 
 
     ConnectedPair pair;
     pair.component = createInstance<Vst::IComponent> (*factory, audioClass.cid);
-    pair.componentInitialised = pair.component != nullptr && pair.component->initialize (pair.host) == kResultOk;
+    pair.componentInitialised = pair.component != nullptr && pair.component->initialize (&pair.host) == kResultOk;
 
     if (! pair.componentInitialised)
     {
@@ -260,7 +261,7 @@ bool PluginModule::readController (ControllerInfo& result, juce::String& error) 
         if (pair.component->getControllerClassId (controllerCid) == kResultOk)
             pair.controller = createInstance<Vst::IEditController> (*factory, controllerCid);
 
-        pair.controllerInitialised = pair.controller != nullptr && pair.controller->initialize (pair.host) == kResultOk;
+        pair.controllerInitialised = pair.controller != nullptr && pair.controller->initialize (&pair.host) == kResultOk;
 
         if (! pair.controllerInitialised)
         {

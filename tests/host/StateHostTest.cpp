@@ -1,0 +1,145 @@
+#include "HostTestSupport.h"
+
+namespace
+{
+    constexpr const char* clientRecordName = "JUCEPrivateData";
+
+    /** The plug-in's own blob at the start of a component state: its length, read from its header. */
+    size_t blobSize (const juce::MemoryBlock& componentState)
+    {
+        if (componentState.getSize() < 8)
+            return 0;
+
+        return 8 + juce::ByteOrder::littleEndianInt (static_cast<const char*> (componentState.getData()) + 4) + 1;
+    }
+
+    juce::String blobText (const juce::MemoryBlock& componentState)
+    {
+        const auto size = blobSize (componentState);
+        return size > 9 && size <= componentState.getSize()
+                   ? juce::String::fromUTF8 (static_cast<const char*> (componentState.getData()) + 8, (int) size - 9)
+                   : juce::String();
+    }
+
+    // A project state with every part of the instance's state away from a new instance's: the host
+    // reaches only the parameters, so the rest comes in through a blob of the plug-in's own.
+    const char* storedProject = R"(<PARAMS presetName="Bubble Drums" mixLocked="1" editorWidth="1234">)"
+                                R"(<PARAM id="feedback" value="75.0"/><PARAM id="filter" value="2.0"/><PARAM id="pingPong" value="1.0"/>)"
+                                R"(<PARAM id="hp" value="634.0"/><PARAM id="output" value="-6.5"/><PARAM id="mix" value="25.0"/>)"
+                                R"(<CURVES b0c0="0.25 0.5" b3c2="0.125" b7c2="1 0 1" state="2 1 0 2"/></PARAMS>)";
+
+    /** The plug-in's blob around any text, built byte by byte as its format says. */
+    juce::MemoryBlock blobOf (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+} // namespace
+
+TEST (HostProjectState, NewInstanceWritesItsBlobAheadOfTheClientsRecord)
+{
+    auto host = loadPlugin();
+    ASSERT_NE (host, nullptr);
+
+    const auto state = host->getComponentState();
+    const auto* bytes = static_cast<const char*> (state.getData());
+    const auto size = blobSize (state);
+    ASSERT_GT (size, 9u);
+    ASSERT_LT (size, state.getSize());
+
+    EXPECT_EQ (juce::String (bytes, 4), "VC2!");
+    EXPECT_EQ (bytes[size - 1], 0);
+
+    const auto text = blobText (state);
+    EXPECT_EQ (text.getNumBytesAsUTF8(), size - 9);
+    EXPECT_TRUE (text.startsWith (R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS mixLocked="0" editorWidth="0"><PARAM id="feedback" value="30.0"/>)"));
+    EXPECT_TRUE (text.endsWith (R"( state="0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"/></PARAMS>)"));
+    EXPECT_FALSE (text.contains ("presetName"));
+
+    // The client's record follows: a zero, its bypass tree, that tree's size and its name.
+    const auto nameLength = std::strlen (clientRecordName);
+    ASSERT_GT (state.getSize(), size + 16 + nameLength);
+    const auto recordSize = state.getSize() - size - 16 - nameLength;
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt64 (bytes + size), 0u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt64 (bytes + state.getSize() - nameLength - 8), recordSize);
+    EXPECT_EQ (juce::String (bytes + state.getSize() - nameLength, nameLength), clientRecordName);
+
+    const auto record = juce::ValueTree::readFromData (bytes + size + 8, recordSize);
+    EXPECT_TRUE (record.hasType (clientRecordName));
+    EXPECT_FALSE ((bool) record["Bypass"]);
+}
+
+TEST (HostProjectState, AnotherInstanceRestoresEverythingSaved)
+{
+    auto source = loadPlugin();
+    auto target = loadPlugin();
+    ASSERT_TRUE (source != nullptr && target != nullptr);
+
+    const auto project = juce::parseXML (storedProject);
+    ASSERT_NE (project, nullptr);
+    source->setComponentState (PluginHost::stateFromPreset (*project));
+    ASSERT_EQ (source->setPlainValue ("width", "150"), "");
+
+    const auto saved = source->getComponentState();
+    target->setComponentState (saved);
+
+    for (const auto* id : { "feedback", "filter", "pingPong", "hp", "output", "mix", "width", "scale" })
+        EXPECT_EQ (target->findParameter (id)->getValue(), source->findParameter (id)->getValue()) << id;
+
+    EXPECT_FLOAT_EQ (target->findParameter ("feedback")->getValue(), 0.75f);
+    EXPECT_FLOAT_EQ (target->findParameter ("mix")->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ (target->findParameter ("width")->getValue(), 0.75f);
+
+    // Curves, band states, preset name, mix lock and editor width: what the target writes back.
+    EXPECT_EQ (target->getComponentState(), saved);
+    const auto text = blobText (target->getComponentState());
+    EXPECT_TRUE (text.contains (R"(<PARAMS presetName="Bubble Drums" mixLocked="1" editorWidth="1234">)"));
+    EXPECT_TRUE (text.contains (R"(b0c0="0.25 0.5 0.166667 0.2 )"));
+    EXPECT_TRUE (text.contains (R"(b3c2="0.125 0.5 0.5 )"));
+    EXPECT_TRUE (text.contains (R"(b7c2="1 0 1 0.5 )"));
+    EXPECT_TRUE (text.contains (R"(state="2 1 0 2 0 0 0 0 0 0 0 0 0 0 0 0")"));
+}
+
+TEST (HostProjectState, UnreadableStatesLeaveTheInstanceAsItWas)
+{
+    juce::MemoryBlock noise (4096);
+    juce::Random random (17);
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+
+    // Built as text: the test itself must not run the nesting through JUCE's reader.
+    juce::MemoryOutputStream deep;
+    deep << "<PARAMS mixLocked=\"1\">";
+
+    for (int i = 0; i < 5000; ++i)
+        deep << "<a>";
+
+    for (int i = 0; i < 5000; ++i)
+        deep << "</a>";
+
+    deep << "</PARAMS>";
+
+    const juce::MemoryBlock cases[] {
+        noise,
+        blobOf (deep.toString()),
+        [] {
+            auto blob = PluginHost::stateFromPreset (*juce::parseXML (storedProject));
+            blob.setSize (blob.getSize() / 2);
+            return blob;
+        }(),
+    };
+
+    auto host = loadPlugin();
+    ASSERT_NE (host, nullptr);
+    ASSERT_EQ (host->setPlainValue ("feedback", "80"), "");
+    const auto before = host->getComponentState();
+
+    for (const auto& state : cases)
+    {
+        host->setComponentState (state);
+        EXPECT_EQ (host->getComponentState(), before);
+    }
+}
