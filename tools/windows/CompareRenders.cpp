@@ -50,7 +50,7 @@ int main (int argc, char* argv[])
     const auto tolerance = juce::String (argv[3]).getDoubleValue();
     Render reference, other;
 
-    for (auto [path, render] : { std::pair { argv[1], &reference }, std::pair { argv[2], &other } })
+    for (auto [path, render] : { std::pair{ argv[1], &reference }, std::pair{ argv[2], &other } })
     {
         if (! readRender (cwd.getChildFile (path), *render))
         {
@@ -59,9 +59,7 @@ int main (int argc, char* argv[])
         }
     }
 
-    if (reference.sampleRate != other.sampleRate
-        || reference.samples.getNumChannels() != other.samples.getNumChannels()
-        || reference.samples.getNumSamples() != other.samples.getNumSamples())
+    if (reference.sampleRate != other.sampleRate || reference.samples.getNumChannels() != other.samples.getNumChannels() || reference.samples.getNumSamples() != other.samples.getNumSamples())
     {
         std::cerr << "the renders differ in rate, channels or length\n";
         return 1;
