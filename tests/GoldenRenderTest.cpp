@@ -23,7 +23,7 @@ namespace
 
         if (mode == BandSplitter::lineal)
         {
-            EXPECT_TRUE (AudioTest::waitForLinealKernels (processor.splitter, 512, 48000.0));
+            EXPECT_TRUE (AudioTest::waitForLinealKernels (processor.splitter, 512));
         }
 
         for (int band = 0; band < CurveModel::numBands; ++band)
