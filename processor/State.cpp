@@ -80,10 +80,13 @@ juce::ValueTree TarnwickProcessor::getFullState()
     for (int slot = 0; slot < CurveModel::numSlots; ++slot)
         for (int curve = 0; curve < CurveModel::numCurves; ++curve)
             curves.setProperty (curveKey (slot, curve),
-                                joinBands ([&] (int band) { return juce::String (curveSlots[slot][curve][band].load()); }),
+                                joinBands ([&] (int band)
+                                           { return juce::String (curveSlots[slot][curve][band].load()); }),
                                 nullptr);
 
-    curves.setProperty (stateProperty, joinBands ([this] (int band) { return juce::String (bandState[band].load()); }), nullptr);
+    curves.setProperty (stateProperty, joinBands ([this] (int band)
+                                                  { return juce::String (bandState[band].load()); }),
+                        nullptr);
 
     state.appendChild (curves, nullptr);
     return state;
@@ -122,14 +125,12 @@ void TarnwickProcessor::applyState (juce::ValueTree tree)
     {
         for (int slot = 0; slot < CurveModel::numSlots; ++slot)
             for (int curve = 0; curve < CurveModel::numCurves; ++curve)
-                readBands (curves[curveKey (slot, curve)], [&] (int band, const juce::String& token) {
-                    curveSlots[slot][curve][band].store (juce::jlimit (0.0f, 1.0f, zeroIfNaN (token.getFloatValue())));
-                });
+                readBands (curves[curveKey (slot, curve)], [&] (int band, const juce::String& token)
+                           { curveSlots[slot][curve][band].store (juce::jlimit (0.0f, 1.0f, zeroIfNaN (token.getFloatValue()))); });
 
         // strtol, unlike atoi, is defined for numbers beyond an int: they clamp like any other.
-        readBands (curves[stateProperty], [this] (int band, const juce::String& token) {
-            bandState[band].store ((int) juce::jlimit (0L, 2L, std::strtol (token.toRawUTF8(), nullptr, 10)));
-        });
+        readBands (curves[stateProperty], [this] (int band, const juce::String& token)
+                   { bandState[band].store ((int) juce::jlimit (0L, 2L, std::strtol (token.toRawUTF8(), nullptr, 10))); });
     }
 
     // Every "CURVES" goes, not just the one read: another left in the parameter state would be

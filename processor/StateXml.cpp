@@ -6,357 +6,381 @@
 
 namespace StateXml
 {
-namespace
-{
-    // The value that juce::AudioProcessor::copyXmlToBinary writes first: "VC2!" in little-endian order.
-    constexpr juce::uint32 blobMagic = 0x21324356;
-
-    // The characters that JUCE's reader takes into element and attribute names; the check must cut
-    // names exactly where JUCE does, or it would see a different structure than JUCE builds.
-    bool isNameChar (juce::juce_wchar c)
+    namespace
     {
-        if (c < 128)
-            return juce::CharacterFunctions::isLetterOrDigit ((char) c) || c == '_' || c == '-' || c == ':' || c == '.';
+        // The value that juce::AudioProcessor::copyXmlToBinary writes first: "VC2!" in little-endian order.
+        constexpr juce::uint32 blobMagic = 0x21324356;
 
-        return c >= 160 && juce::CharacterFunctions::isLetterOrDigit (c);
-    }
-
-    bool isSpace (juce::juce_wchar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-    /** Walks a text as an XML reader would, without recursion and without building anything. */
-    class Checker
-    {
-    public:
-        explicit Checker (juce::String::CharPointerType text) : p (text) {}
-
-        bool isWellFormed()
+        // The characters that JUCE's reader takes into element and attribute names; the check must cut
+        // names exactly where JUCE does, or it would see a different structure than JUCE builds.
+        bool isNameChar (juce::juce_wchar c)
         {
-            if (! skipProlog())
-                return false;
+            if (c < 128)
+                return juce::CharacterFunctions::isLetterOrDigit ((char) c) || c == '_' || c == '-' || c == ':' || c == '.';
 
-            std::vector<juce::String> open; // elements whose end tag is still due, outermost first
+            return c >= 160 && juce::CharacterFunctions::isLetterOrDigit (c);
+        }
 
-            for (;;)
+        bool isSpace (juce::juce_wchar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+        /** Walks a text as an XML reader would, without recursion and without building anything. */
+        class Checker
+        {
+        public:
+            explicit Checker (juce::String::CharPointerType text)
+                : p (text)
             {
-                if ((int) open.size() >= maxDepth)
+            }
+
+            bool isWellFormed()
+            {
+                if (! skipProlog())
                     return false;
 
-                advance(); // the '<' of a start tag
-                const auto name = readName();
+                std::vector<juce::String> open; // elements whose end tag is still due, outermost first
 
-                if (name.isEmpty() || ! readAttributes())
-                    return false;
-
-                if (*p == '>')
+                for (;;)
                 {
+                    if ((int) open.size() >= maxDepth)
+                        return false;
+
+                    advance(); // the '<' of a start tag
+                    const auto name = readName();
+
+                    if (name.isEmpty() || ! readAttributes())
+                        return false;
+
+                    if (*p == '>')
+                    {
+                        advance();
+                        open.push_back (name);
+                    }
+                    else
+                    {
+                        skip (2); // "/>"
+                    }
+
+                    if (! readContent (open))
+                        return false;
+
+                    if (open.empty())
+                        return true; // what follows the root element is never read
+                }
+            }
+
+        private:
+            juce::String::CharPointerType p;
+            std::vector<juce::String> attributeNames;
+
+            // Never called on the terminating zero, past which the text pointer must not move.
+            void advance() { p.getAndAdvance(); }
+
+            void skip (int numChars)
+            {
+                while (--numChars >= 0)
                     advance();
-                    open.push_back (name);
-                }
-                else
-                {
-                    skip (2); // "/>"
-                }
-
-                if (! readContent (open))
-                    return false;
-
-                if (open.empty())
-                    return true; // what follows the root element is never read
-            }
-        }
-
-    private:
-        juce::String::CharPointerType p;
-        std::vector<juce::String> attributeNames;
-
-        // Never called on the terminating zero, past which the text pointer must not move.
-        void advance() { p.getAndAdvance(); }
-
-        void skip (int numChars)
-        {
-            while (--numChars >= 0)
-                advance();
-        }
-
-        bool startsWith (const char* ascii) const
-        {
-            return p.compareUpTo (juce::CharPointer_ASCII (ascii), (int) std::strlen (ascii)) == 0;
-        }
-
-        bool skipPast (const char* terminator)
-        {
-            while (! startsWith (terminator))
-            {
-                if (*p == 0)
-                    return false;
-
-                advance();
             }
 
-            skip ((int) std::strlen (terminator));
-            return true;
-        }
-
-        bool skipSpaces()
-        {
-            const auto start = p;
-
-            while (isSpace (*p))
-                advance();
-
-            return p != start;
-        }
-
-        juce::String readName()
-        {
-            const auto start = p;
-
-            while (isNameChar (*p))
-                advance();
-
-            return { start, p };
-        }
-
-        // Whitespace, comments and processing instructions (the declaration among them) before the
-        // root element. A document type is refused: JUCE expands its entities recursively.
-        bool skipProlog()
-        {
-            for (;;)
+            bool startsWith (const char* ascii) const
             {
-                skipSpaces();
+                return p.compareUpTo (juce::CharPointer_ASCII (ascii), (int) std::strlen (ascii)) == 0;
+            }
 
-                if (startsWith ("<!--"))
+            bool skipPast (const char* terminator)
+            {
+                while (! startsWith (terminator))
                 {
-                    if (! (skipPast ("<!--") && skipPast ("-->")))
+                    if (*p == 0)
                         return false;
-                }
-                else if (startsWith ("<?"))
-                {
-                    if (! (skipPast ("<?") && skipPast ("?>")))
-                        return false;
-                }
-                else
-                {
-                    return *p == '<';
-                }
-            }
-        }
 
-        // Leaves the text at the '>' or "/>" that ends the start tag.
-        bool readAttributes()
-        {
-            attributeNames.clear();
-
-            for (;;)
-            {
-                const auto spaced = skipSpaces();
-
-                if (*p == '>' || startsWith ("/>"))
-                    break;
-
-                if (! spaced)
-                    return false;
-
-                const auto name = readName();
-
-                if (name.isEmpty())
-                    return false;
-
-                skipSpaces();
-
-                if (*p != '=')
-                    return false;
-
-                advance();
-                skipSpaces();
-
-                if (! readQuoted())
-                    return false;
-
-                // The tree reader stores "base64:name" as "name", so the two count as one name.
-                attributeNames.push_back (name.startsWith ("base64:") ? name.substring (7) : name);
-            }
-
-            // A name given twice would be held twice in the tree but written out only once.
-            std::sort (attributeNames.begin(), attributeNames.end());
-            return std::adjacent_find (attributeNames.begin(), attributeNames.end()) == attributeNames.end();
-        }
-
-        bool readQuoted()
-        {
-            const auto quote = *p;
-
-            if (quote != '"' && quote != '\'')
-                return false;
-
-            advance();
-
-            for (;;)
-            {
-                const auto c = *p;
-
-                if (c == quote)
-                {
-                    advance();
-                    return true;
-                }
-
-                if (c == 0 || c == '<')
-                    return false;
-
-                if (c == '&')
-                {
-                    if (! readReference())
-                        return false;
-                }
-                else
-                {
                     advance();
                 }
-            }
-        }
 
-        // The five predefined entities and character references to Unicode characters; anything
-        // else JUCE would insert as raw text, and parse as markup where it starts with '<'.
-        bool readReference()
-        {
-            advance(); // '&'
-
-            if (*p != '#')
-            {
-                for (auto* entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
-                    if (startsWith (entity))
-                        return skipPast (entity);
-
-                return false;
+                skip ((int) std::strlen (terminator));
+                return true;
             }
 
-            advance();
-            const auto hex = *p == 'x';
-
-            if (hex)
-                advance();
-
-            juce::int64 code = 0;
-            int numDigits = 0;
-
-            for (;; advance())
+            bool skipSpaces()
             {
-                const auto c = *p;
-                const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue (c)
-                                       : (c >= '0' && c <= '9' ? (int) (c - '0') : -1);
+                const auto start = p;
 
-                if (digit < 0)
-                    break;
-
-                // JUCE reads at most 8 hexadecimal or 12 decimal digits.
-                if (++numDigits > (hex ? 8 : 12))
-                    return false;
-
-                code = code * (hex ? 16 : 10) + digit;
-            }
-
-            if (numDigits == 0 || code == 0 || code > 0x10ffff || *p != ';')
-                return false;
-
-            advance();
-            return true;
-        }
-
-        // Text, references, comments, character data, processing instructions and end tags, up to
-        // the next start tag or the end of the root element.
-        bool readContent (std::vector<juce::String>& open)
-        {
-            while (! open.empty())
-            {
-                const auto c = *p;
-
-                if (c == 0)
-                    return false;
-
-                if (c == '&')
-                {
-                    if (! readReference())
-                        return false;
-                }
-                else if (c != '<')
-                {
+                while (isSpace (*p))
                     advance();
-                }
-                else if (startsWith ("<!--"))
-                {
-                    if (! (skipPast ("<!--") && skipPast ("-->")))
-                        return false;
-                }
-                else if (startsWith ("<![CDATA["))
-                {
-                    if (! (skipPast ("<![CDATA[") && skipPast ("]]>")))
-                        return false;
-                }
-                else if (startsWith ("<?"))
-                {
-                    if (! (skipPast ("<?") && skipPast ("?>")))
-                        return false;
-                }
-                else if (startsWith ("</"))
-                {
-                    skip (2);
 
-                    if (readName() != open.back())
+                return p != start;
+            }
+
+            juce::String readName()
+            {
+                const auto start = p;
+
+                while (isNameChar (*p))
+                    advance();
+
+                return { start, p };
+            }
+
+            // Whitespace, comments and processing instructions (the declaration among them) before the
+            // root element. A document type is refused: JUCE expands its entities recursively.
+            bool skipProlog()
+            {
+                for (;;)
+                {
+                    skipSpaces();
+
+                    if (startsWith ("<!--"))
+                    {
+                        if (! (skipPast ("<!--") && skipPast ("-->")))
+                            return false;
+                    }
+                    else if (startsWith ("<?"))
+                    {
+                        if (! (skipPast ("<?") && skipPast ("?>")))
+                            return false;
+                    }
+                    else
+                    {
+                        return *p == '<';
+                    }
+                }
+            }
+
+            // Leaves the text at the '>' or "/>" that ends the start tag.
+            bool readAttributes()
+            {
+                attributeNames.clear();
+
+                for (;;)
+                {
+                    const auto spaced = skipSpaces();
+
+                    if (*p == '>' || startsWith ("/>"))
+                        break;
+
+                    if (! spaced)
+                        return false;
+
+                    const auto name = readName();
+
+                    if (name.isEmpty())
                         return false;
 
                     skipSpaces();
 
-                    if (*p != '>')
+                    if (*p != '=')
                         return false;
 
                     advance();
-                    open.pop_back();
+                    skipSpaces();
+
+                    if (! readQuoted())
+                        return false;
+
+                    // The tree reader stores "base64:name" as "name", so the two count as one name.
+                    attributeNames.push_back (name.startsWith ("base64:") ? name.substring (7) : name);
                 }
-                else
+
+                // A name given twice would be held twice in the tree but written out only once.
+                std::sort (attributeNames.begin(), attributeNames.end());
+                return std::adjacent_find (attributeNames.begin(), attributeNames.end()) == attributeNames.end();
+            }
+
+            bool readQuoted()
+            {
+                const auto quote = *p;
+
+                if (quote != '"' && quote != '\'')
+                    return false;
+
+                advance();
+
+                for (;;)
                 {
-                    return true;
+                    const auto c = *p;
+
+                    if (c == quote)
+                    {
+                        advance();
+                        return true;
+                    }
+
+                    if (c == 0 || c == '<')
+                        return false;
+
+                    if (c == '&')
+                    {
+                        if (! readReference())
+                            return false;
+                    }
+                    else
+                    {
+                        advance();
+                    }
                 }
             }
 
-            return true;
+            // The five predefined entities and character references to Unicode characters; anything
+            // else JUCE would insert as raw text, and parse as markup where it starts with '<'.
+            bool readReference()
+            {
+                advance(); // '&'
+
+                if (*p != '#')
+                {
+                    for (auto* entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+                        if (startsWith (entity))
+                            return skipPast (entity);
+
+                    return false;
+                }
+
+                advance();
+                const auto hex = *p == 'x';
+
+                if (hex)
+                    advance();
+
+                juce::int64 code = 0;
+                int numDigits = 0;
+
+                for (;; advance())
+                {
+                    const auto c = *p;
+                    const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue (c)
+                                           : (c >= '0' && c <= '9' ? (int) (c - '0') : -1);
+
+                    if (digit < 0)
+                        break;
+
+                    // JUCE reads at most 8 hexadecimal or 12 decimal digits.
+                    if (++numDigits > (hex ? 8 : 12))
+                        return false;
+
+                    code = code * (hex ? 16 : 10) + digit;
+                }
+
+                if (numDigits == 0 || code == 0 || code > 0x10ffff || *p != ';')
+                    return false;
+
+                advance();
+                return true;
+            }
+
+            // Text, references, comments, character data, processing instructions and end tags, up to
+            // the next start tag or the end of the root element.
+            bool readContent (std::vector<juce::String>& open)
+            {
+                while (! open.empty())
+                {
+                    const auto c = *p;
+
+                    if (c == 0)
+                        return false;
+
+                    if (c == '&')
+                    {
+                        if (! readReference())
+                            return false;
+                    }
+                    else if (c != '<')
+                    {
+                        advance();
+                    }
+                    else if (startsWith ("<!--"))
+                    {
+                        if (! (skipPast ("<!--") && skipPast ("-->")))
+                            return false;
+                    }
+                    else if (startsWith ("<![CDATA["))
+                    {
+                        if (! (skipPast ("<![CDATA[") && skipPast ("]]>")))
+                            return false;
+                    }
+                    else if (startsWith ("<?"))
+                    {
+                        if (! (skipPast ("<?") && skipPast ("?>")))
+                            return false;
+                    }
+                    else if (startsWith ("</"))
+                    {
+                        skip (2);
+
+                        if (readName() != open.back())
+                            return false;
+
+                        skipSpaces();
+
+                        if (*p != '>')
+                            return false;
+
+                        advance();
+                        open.pop_back();
+                    }
+                    else
+                    {
+                        return true;
+                    }
+                }
+
+                return true;
+            }
+        };
+
+        std::unique_ptr<juce::XmlElement> parseUtf8 (const char* utf8, size_t numBytes)
+        {
+            // The text ends at its first zero byte, as a juce::String made from it would.
+            const auto textBytes = strnlen (utf8, std::min (numBytes, (size_t) maxTextBytes + 1));
+
+            if (textBytes == 0 || textBytes > (size_t) maxTextBytes || ! juce::CharPointer_UTF8::isValidString (utf8, (int) textBytes))
+                return {};
+
+            const auto text = juce::String::fromUTF8 (utf8, (int) textBytes);
+
+            if (! Checker (text.getCharPointer()).isWellFormed())
+                return {};
+
+            return juce::parseXML (text);
         }
-    };
+    } // namespace
 
-    std::unique_ptr<juce::XmlElement> parseUtf8 (const char* utf8, size_t numBytes)
+    std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes)
     {
-        // The text ends at its first zero byte, as a juce::String made from it would.
-        const auto textBytes = strnlen (utf8, std::min (numBytes, (size_t) maxTextBytes + 1));
-
-        if (textBytes == 0 || textBytes > (size_t) maxTextBytes
-            || ! juce::CharPointer_UTF8::isValidString (utf8, (int) textBytes))
+        if (data == nullptr || sizeInBytes <= 8)
             return {};
 
-        const auto text = juce::String::fromUTF8 (utf8, (int) textBytes);
+        const auto* bytes = static_cast<const char*> (data);
 
-        if (! Checker (text.getCharPointer()).isWellFormed())
+        if (juce::ByteOrder::littleEndianInt (bytes) != blobMagic)
             return {};
 
-        return juce::parseXML (text);
+        // A length whose top bit is set reads as negative and marks the blob unreadable.
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+        if (length <= 0)
+            return {};
+
+        return parseUtf8 (bytes + 8, (size_t) std::min (sizeInBytes - 8, length));
     }
-} // namespace
 
-std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 8)
-        return {};
+    std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        juce::MemoryBlock bytes;
 
-    const auto* bytes = static_cast<const char*> (data);
+        // One byte more than is allowed, so that a longer file shows as too long.
+        if (! in.openedOk() || in.readIntoMemoryBlock (bytes, maxTextBytes + 1) == 0)
+            return {};
 
-    if (juce::ByteOrder::littleEndianInt (bytes) != blobMagic)
-        return {};
+        const auto* text = static_cast<const char*> (bytes.getData());
+        auto size = bytes.getSize();
 
-    // A length whose top bit is set reads as negative and marks the blob unreadable.
-    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        // Text editors may start a file with a byte-order mark, which JUCE's own file reader skips.
+        if (size >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+        {
+            text += 3;
+            size -= 3;
+        }
 
-    if (length <= 0)
-        return {};
-
-    return parseUtf8 (bytes + 8, (size_t) std::min (sizeInBytes - 8, length));
-}
+        return parseUtf8 (text, size);
+    }
 } // namespace StateXml

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-/** Reading XML that comes from outside the plug-in, such as the state in a host's project.
+/** Reading XML that comes from outside the plug-in: the state in a host's project, preset files.
 
     JUCE's XML reader recurses once per nesting level and expands a document type's entities
     without bound, so a hostile document can exhaust the stack; it also reads bytes past the end
@@ -27,4 +27,8 @@ namespace StateXml
     /** The document element of a blob in the wrapper that juce::AudioProcessor::copyXmlToBinary
         writes, framed as juce::AudioProcessor::getXmlFromBinary reads it, or nullptr. */
     std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes);
+
+    /** The document element of a UTF-8 file, or nullptr. A longer file than maxTextBytes is
+        refused without being read whole. */
+    std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 } // namespace StateXml

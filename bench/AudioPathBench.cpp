@@ -1,0 +1,134 @@
+#include <benchmark/benchmark.h>
+
+#include "tests/AudioTestHelpers.h"
+
+// Real-time factor: seconds of stereo audio processed per second of CPU time, reported as the
+// counter "xRealtime".
+namespace
+{
+    void setRealtimeCounter (benchmark::State& state, double sampleRate, int blockSize)
+    {
+        state.counters["xRealtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    }
+
+    /** The whole processor with its default settings in one filter mode. */
+    void processor (benchmark::State& state)
+    {
+        const auto mode = (int) state.range (0);
+        const auto sampleRate = (double) state.range (1);
+        const auto blockSize = (int) state.range (2);
+
+        TarnwickProcessor processor;
+        AudioTest::setParameter (processor, "filter", (float) mode);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (processor.splitter, blockSize))
+            state.SkipWithError ("The Lineal kernels did not arrive.");
+
+        juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        AudioTest::fillNoise (input, 0.5f);
+
+        for (auto _ : state)
+        {
+            buffer.makeCopyOf (input, true);
+            processor.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        setRealtimeCounter (state, sampleRate, blockSize);
+    }
+
+    /** The band splitter alone, 512-sample chunks at 48 kHz. */
+    void splitter (benchmark::State& state)
+    {
+        const auto mode = (int) state.range (0);
+        constexpr double sampleRate = 48000.0;
+        constexpr int blockSize = 512;
+
+        BandSplitter bank;
+        bank.prepare (sampleRate, blockSize);
+        bank.setMode (mode);
+
+        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (bank, blockSize))
+            state.SkipWithError ("The Lineal kernels did not arrive.");
+
+        juce::AudioBuffer<float> input (2, blockSize), bands[BandSplitter::numBands];
+        AudioTest::fillNoise (input, 0.5f);
+
+        for (auto& band : bands)
+            band.setSize (2, blockSize);
+
+        for (auto _ : state)
+        {
+            bank.process (input.getReadPointer (0), input.getReadPointer (1), blockSize, bands);
+            benchmark::DoNotOptimize (bands[0].getReadPointer (0));
+        }
+
+        setRealtimeCounter (state, sampleRate, blockSize);
+    }
+
+    /** The 16 band lines and the dry line, 512-sample chunks at 48 kHz, as the audio path runs
+        them: settled on default delays (argument 0), or with every band's delay moving every
+        block by gliding (1) or by crossfading (2) over 100 ms.
+    */
+    void echoLines (benchmark::State& state)
+    {
+        const auto movement = state.range (0);
+        const bool inKey = movement == 2;
+        constexpr double sampleRate = 48000.0;
+        constexpr int blockSize = 512;
+        constexpr int numBands = CurveModel::numBands;
+
+        EchoLine lines[numBands + 1];
+        juce::AudioBuffer<float> input (2, blockSize), work (2, blockSize);
+        AudioTest::fillNoise (input, 0.5f);
+
+        for (int band = 0; band <= numBands; ++band)
+        {
+            lines[band].prepare (sampleRate);
+            lines[band].rampLength = band < numBands ? 4800 : 0;
+            lines[band].setTarget (band < numBands ? 2400.0f + 800.0f * (float) band : 0.0f, inKey);
+        }
+
+        int block = 0;
+
+        for (auto _ : state)
+        {
+            for (int band = 0; band <= numBands; ++band)
+            {
+                auto& line = lines[band];
+
+                if (movement != 0 && band < numBands)
+                    line.setTarget (2400.0f + 800.0f * (float) band + (float) (block % 2) * 100.0f, inKey);
+
+                work.makeCopyOf (input, true);
+                line.process (work.getWritePointer (0), work.getWritePointer (1), blockSize, band < numBands ? 0.285f : 0.0f);
+                benchmark::DoNotOptimize (work.getReadPointer (0));
+            }
+
+            ++block;
+        }
+
+        setRealtimeCounter (state, sampleRate, blockSize);
+    }
+} // namespace
+
+BENCHMARK (processor)
+    ->ArgNames ({ "mode", "rate", "block" })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 44100, 48000, 96000 }, { 64, 512 } })
+    ->MinTime (0.3)
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (splitter)->ArgName ("mode")->DenseRange (0, 2)->MinTime (0.3)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (echoLines)->ArgName ("moving")->DenseRange (0, 2)->MinTime (0.3)->Unit (benchmark::kMicrosecond);
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

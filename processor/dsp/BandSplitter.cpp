@@ -1,0 +1,358 @@
+#include "BandSplitter.h"
+
+#include <complex>
+
+namespace
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    constexpr double pi = 3.141592653589793;
+
+    // Two sections with these dampings make a fourth-order Butterworth response (Q = 0.541 and
+    // 1.307); kept as literals so that every build designs exactly the same bank.
+    constexpr double outerDamping = 1.8477590655217213;
+    constexpr double innerDamping = 0.7653668675866948;
+
+    // The bands are narrow, so a band's two slopes overlap and even its centre is about 3 dB
+    // down (0.86 squared for 958 to 1500 Hz); the make-up gain restores roughly unity.
+    constexpr double hardGain = 1.41253754;
+
+    bool liesAboveNyquist (double frequency, double sampleRate) { return frequency >= 0.5 * sampleRate; }
+} // namespace
+
+BandSplitter::BandSplitter()
+{
+    for (auto& convolution : convolutions)
+        convolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform{ 256 }, messageQueue);
+}
+
+void BandSplitter::prepare (double sampleRate, int maximumBlockSize)
+{
+    designHard (sampleRate);
+    designSoft (sampleRate);
+    designLineal (sampleRate, maximumBlockSize);
+}
+
+void BandSplitter::designHard (double sampleRate)
+{
+    using CurveModel::bandEdges;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto low = bandEdges[band];
+        const auto high = std::min (0.45 * sampleRate, bandEdges[band + 1]);
+        auto gLow = std::tan (pi * low / sampleRate);
+        auto gHigh = std::tan (pi * high / sampleRate);
+
+        // A band that starts at or above the Nyquist frequency has nothing to pass at this rate,
+        // and its high-pass tangent would turn negative and make the sections run away. With
+        // every corner at 0 Hz the sections pass the input through the high-passes and the
+        // low-passes output exactly 0.
+        if (liesAboveNyquist (low, sampleRate))
+            gLow = gHigh = 0.0;
+
+        for (int s = 0; s < sectionsPerBand; ++s)
+        {
+            auto& section = sections[band][s];
+            section.g = s < 4 ? gLow : gHigh;
+            section.k = s % 2 == 0 ? outerDamping : innerDamping;
+            section.h = 1.0 / ((section.g + section.k) * section.g + 1.0);
+        }
+    }
+}
+
+void BandSplitter::designSoft (double sampleRate)
+{
+    using CurveModel::bandEdges;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto centre = (float) std::sqrt (bandEdges[band + 1] * bandEdges[band]);
+
+        // A centre at or above the Nyquist frequency would give a band-pass with poles outside
+        // the unit circle; such a band has nothing to pass at this rate and stays silent.
+        Coefficients::Ptr coefficients = liesAboveNyquist (centre, sampleRate)
+                                             ? new Coefficients (0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f)
+                                             : new Coefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (sampleRate, centre, 1.0f));
+
+        for (auto& filter : softFilters[band])
+        {
+            filter.coefficients = coefficients;
+            filter.reset();
+        }
+    }
+
+    // Normalise by the mean magnitude of the summed bank over a log-spaced scan of the audible
+    // range, with the bands' phases taken into account. Above the Nyquist frequency a response
+    // means nothing, so low rates scan only up to it.
+    const auto scanEnd = std::min (16000.0, 0.5 * sampleRate);
+    int points = 0;
+    double magnitudeSum = 0.0;
+
+    for (double f = 40.0; f < scanEnd; f *= 1.05)
+    {
+        std::complex<double> sum;
+
+        for (auto& band : softFilters)
+        {
+            const auto& c = *band[0].coefficients;
+            sum += std::polar (c.getMagnitudeForFrequency (f, sampleRate), c.getPhaseForFrequency (f, sampleRate));
+        }
+
+        magnitudeSum += std::hypot (sum.real(), sum.imag());
+        ++points;
+    }
+
+    softGain = (float) (points / magnitudeSum);
+}
+
+void BandSplitter::designLineal (double sampleRate, int maximumBlockSize)
+{
+    using CurveModel::bandEdges;
+
+    const int order = 13 + (sampleRate > 50000.0 ? 1 : 0) + (sampleRate > 100000.0 ? 1 : 0);
+    const int length = 1 << order;
+    latency = length / 2;
+    linealKernelLength = length;
+    linealSilence = -1;
+    // A new kernel starts from an empty history, so its band is only right once a whole kernel
+    // length of input has passed through it, and JUCE's crossfade from the old response must be over.
+    linealStartLength = juce::jmax (length, (int) std::ceil (sampleRate * juceConvolutionFadeSeconds));
+
+    // Each crossover rises over a quarter of the narrowest band on either side of its edge, so
+    // the two crossovers of a band never overlap.
+    double narrowest = 1e9;
+
+    for (int band = 0; band < numBands; ++band)
+        narrowest = std::min (narrowest, std::log2 (bandEdges[band + 1] / bandEdges[band]));
+
+    const auto halfWidth = 0.25 * narrowest;
+
+    const auto crossover = [halfWidth] (double v, double edge)
+    {
+        if (v <= 0.0)
+            return 0.0;
+
+        const auto t = std::log2 (v / edge);
+
+        if (t <= -halfWidth)
+            return 0.0;
+
+        if (t >= halfWidth)
+            return 1.0;
+
+        return 0.5 - 0.5 * std::cos ((halfWidth + t) * pi / (2.0 * halfWidth));
+    };
+
+    const auto bandGain = [&] (int band, double v)
+    {
+        if (band == 0)
+            return 1.0 - crossover (v, bandEdges[1]);
+
+        if (band == numBands - 1)
+            return crossover (v, bandEdges[numBands - 1]);
+
+        return crossover (v, bandEdges[band]) - crossover (v, bandEdges[band + 1]);
+    };
+
+    juce::dsp::FFT fft (order);
+    std::vector<float> work ((size_t) (2 * length));
+    std::vector<juce::AudioBuffer<float>> kernels;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        std::fill (work.begin(), work.end(), 0.0f);
+
+        for (int k = 0; k <= length / 2; ++k)
+        {
+            const auto gain = (float) bandGain (band, k * sampleRate / length);
+            work[(size_t) (2 * k)] = gain;
+
+            if (k > 0 && k < length / 2)
+                work[(size_t) (2 * (length - k))] = gain;
+        }
+
+        // A real, symmetric spectrum gives a zero-phase response centred on index 0; rotating
+        // it by half its length makes it causal, and the Hann window tames its truncation.
+        fft.performRealOnlyInverseTransform (work.data());
+
+        auto& kernel = kernels.emplace_back (1, length);
+        auto* samples = kernel.getWritePointer (0);
+
+        for (int k = 0; k < length; ++k)
+            samples[k] = (0.5f - 0.5f * std::cos ((float) k * 6.2831855f / (float) length)) * work[(size_t) ((length / 2 + k) % length)];
+    }
+
+    // The band gains add up to 1 in every bin, so the kernels add up to an impulse at the
+    // centre; dividing by its height removes the transform's scale and rounding, and the bank
+    // passes the input as a pure delay of half the kernel length.
+    double centreSum = 0.0;
+
+    for (auto& kernel : kernels)
+        centreSum += kernel.getSample (0, length / 2);
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        auto* samples = kernels[(size_t) band].getWritePointer (0);
+
+        for (int k = 0; k < length; ++k)
+            samples[k] = (float) ((double) samples[k] / centreSum);
+
+        auto& convolution = *convolutions[band];
+        convolution.prepare ({ sampleRate, (juce::uint32) maximumBlockSize, 2 });
+        convolution.loadImpulseResponse (std::move (kernels[(size_t) band]),
+                                         sampleRate,
+                                         juce::dsp::Convolution::Stereo::no,
+                                         juce::dsp::Convolution::Trim::no,
+                                         juce::dsp::Convolution::Normalise::no);
+    }
+}
+
+void BandSplitter::setMode (int newMode) noexcept
+{
+    if (newMode == mode)
+        return;
+
+    mode = newMode;
+
+    // A band keeps no state across a change, so the new bank starts from silence.
+    for (auto& band : sections)
+        for (auto& section : band)
+            for (int c = 0; c < 2; ++c)
+                section.s1[c] = section.s2[c] = 0.0;
+
+    for (auto& band : softFilters)
+        for (auto& filter : band)
+            filter.reset();
+
+    for (auto& convolution : convolutions)
+        convolution->reset();
+}
+
+void BandSplitter::process (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
+{
+    if (mode == hard)
+        processHard (inL, inR, n, bandBuffers);
+    else if (mode == soft)
+        processSoft (inL, inR, n, bandBuffers);
+    else
+        processLineal (inL, inR, n, bandBuffers);
+}
+
+void BandSplitter::processHard (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
+{
+    // The 32 band and channel chains are independent, so they run side by side, one sample at
+    // a time, from copies laid out lane by lane (lane = 2 band + channel); that lets the
+    // compiler keep several chains in each vector register. Each lane does exactly the
+    // arithmetic it would do alone.
+    constexpr int lanes = 2 * numBands;
+
+    struct Lanes
+    {
+        double g[sectionsPerBand][lanes], gPlusK[sectionsPerBand][lanes], h[sectionsPerBand][lanes];
+        double s1[sectionsPerBand][lanes], s2[sectionsPerBand][lanes];
+    } bank;
+
+    float* outputs[lanes];
+
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        const auto band = lane / 2, channel = lane % 2;
+        outputs[lane] = bandBuffers[band].getWritePointer (channel);
+
+        for (int s = 0; s < sectionsPerBand; ++s)
+        {
+            const auto& section = sections[band][s];
+            bank.g[s][lane] = section.g;
+            bank.gPlusK[s][lane] = section.g + section.k;
+            bank.h[s][lane] = section.h;
+            bank.s1[s][lane] = section.s1[channel];
+            bank.s2[s][lane] = section.s2[channel];
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        double x[lanes];
+
+        for (int lane = 0; lane < lanes; lane += 2)
+        {
+            x[lane] = (double) inL[i];
+            x[lane + 1] = (double) inR[i];
+        }
+
+        // Sections 0 to 3 pass their high-pass output on, sections 4 to 7 their low-pass output.
+        for (int s = 0; s < sectionsPerBand; ++s)
+            for (int lane = 0; lane < lanes; ++lane)
+            {
+                const auto out = TptSection::step (x[lane], bank.g[s][lane], bank.gPlusK[s][lane], bank.h[s][lane], bank.s1[s][lane], bank.s2[s][lane]);
+                x[lane] = s < 4 ? out.highPass : out.lowPass;
+            }
+
+        for (int lane = 0; lane < lanes; ++lane)
+            outputs[lane][i] = (float) (x[lane] * hardGain);
+    }
+
+    for (int lane = 0; lane < lanes; ++lane)
+        for (int s = 0; s < sectionsPerBand; ++s)
+        {
+            auto& section = sections[lane / 2][s];
+            section.s1[lane % 2] = bank.s1[s][lane];
+            section.s2[lane % 2] = bank.s2[s][lane];
+        }
+}
+
+void BandSplitter::processSoft (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
+{
+    // Sample by sample across all 32 filters rather than filter by filter, so that the
+    // filters' independent recursions overlap in the processor's pipelines.
+    float* outputs[numBands][2];
+
+    for (int band = 0; band < numBands; ++band)
+        for (int c = 0; c < 2; ++c)
+            outputs[band][c] = bandBuffers[band].getWritePointer (c);
+
+    for (int i = 0; i < n; ++i)
+        for (int band = 0; band < numBands; ++band)
+        {
+            outputs[band][0][i] = softFilters[band][0].processSample (inL[i]) * softGain;
+            outputs[band][1][i] = softFilters[band][1].processSample (inR[i]) * softGain;
+        }
+}
+
+void BandSplitter::processLineal (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
+{
+    for (int band = 0; band < numBands; ++band)
+    {
+        auto& buffer = bandBuffers[band];
+        buffer.copyFrom (0, 0, inL, n);
+        buffer.copyFrom (1, 0, inR, n);
+
+        auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) n);
+        convolutions[band]->process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    if (linealSilence == 0)
+        return;
+
+    // Until the loader thread has delivered every kernel, a convolution filters with the response
+    // it held before: after the first preparation that is JUCE's unit impulse, so the 16 bands
+    // would add up to 16 times the input. The bank stays silent until its kernels play in full.
+    if (linealSilence < 0 && allKernelsArrived())
+        linealSilence = linealStartLength;
+
+    for (int band = 0; band < numBands; ++band)
+        bandBuffers[band].clear (0, n);
+
+    if (linealSilence > 0)
+        linealSilence = juce::jmax (0, linealSilence - n);
+}
+
+bool BandSplitter::allKernelsArrived() const noexcept
+{
+    for (auto& convolution : convolutions)
+        if (convolution->getCurrentIRSize() != linealKernelLength)
+            return false;
+
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+#include "processor/TarnwickProcessor.h"
+
+namespace AudioTest
+{
+    /** Sets a parameter's plain value through its normalised form, as a host does. */
+    inline void setParameter (TarnwickProcessor& processor, const char* id, float plainValue)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    /** Fills every channel with reproducible white noise of the given peak. */
+    inline void fillNoise (juce::AudioBuffer<float>& buffer, float peak, juce::int64 seed = 1)
+    {
+        juce::Random random (seed);
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, peak * (2.0f * random.nextFloat() - 1.0f));
+    }
+
+    /** Runs silence through the Lineal bank until every convolution has taken up its kernel
+        from the loader thread and finished JUCE's crossfade to it, then clears the bank.
+        Returns false if the kernels did not arrive within a few seconds.
+    */
+    [[nodiscard]] inline bool waitForLinealKernels (BandSplitter& splitter, int maxBlockSize)
+    {
+        juce::AudioBuffer<float> silence (2, maxBlockSize), bands[BandSplitter::numBands];
+        silence.clear();
+
+        for (auto& band : bands)
+            band.setSize (2, maxBlockSize);
+
+        const auto previousMode = splitter.mode;
+        splitter.setMode (BandSplitter::lineal);
+
+        for (int attempt = 0; attempt < 2000 && splitter.linealSilence != 0; ++attempt)
+        {
+            splitter.process (silence.getReadPointer (0), silence.getReadPointer (1), maxBlockSize, bands);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        splitter.setMode (BandSplitter::hard);
+        splitter.setMode (previousMode);
+        return splitter.linealSilence == 0;
+    }
+} // namespace AudioTest

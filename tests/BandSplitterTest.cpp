@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <complex>
+
+#include "AudioTestHelpers.h"
+#include "processor/dsp/BandSplitter.h"
+
+namespace
+{
+    constexpr int numBands = BandSplitter::numBands;
+
+    /** A prepared splitter with its band buffers. */
+    struct SplitterFixture
+    {
+        SplitterFixture (double rate, int blockSize, int mode)
+            : sampleRate (rate)
+            , maxBlockSize (blockSize)
+        {
+            splitter.prepare (sampleRate, maxBlockSize);
+            splitter.setMode (mode);
+
+            for (auto& band : bands)
+                band.setSize (2, maxBlockSize);
+        }
+
+        /** Splits the input in chunks and returns the given band's channels (or, with band -1,
+            the sum of all bands), as long as the input.
+        */
+        juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input, int band = -1)
+        {
+            const auto length = input.getNumSamples();
+            juce::AudioBuffer<float> out (2, length);
+            out.clear();
+
+            for (int start = 0; start < length; start += maxBlockSize)
+            {
+                const auto n = std::min (maxBlockSize, length - start);
+                const auto* left = input.getReadPointer (0, start);
+                const auto* right = input.getNumChannels() > 1 ? input.getReadPointer (1, start) : left;
+                splitter.process (left, right, n, bands);
+
+                for (int b = 0; b < numBands; ++b)
+                    if (band < 0 || b == band)
+                        for (int c = 0; c < 2; ++c)
+                            out.addFrom (c, start, bands[b], c, 0, n);
+            }
+
+            return out;
+        }
+
+        double sampleRate;
+        int maxBlockSize;
+        BandSplitter splitter;
+        juce::AudioBuffer<float> bands[numBands];
+    };
+
+    juce::AudioBuffer<float> impulse (int length, int at = 0)
+    {
+        juce::AudioBuffer<float> buffer (2, length);
+        buffer.clear();
+        buffer.setSample (0, at, 1.0f);
+        buffer.setSample (1, at, 1.0f);
+        return buffer;
+    }
+
+    bool allFinite (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (c, i)))
+                    return false;
+
+        return true;
+    }
+
+    /** The largest pole radius of a second-order section's coefficients. */
+    double largestPole (const juce::dsp::IIR::Coefficients<float>& coefficients)
+    {
+        const auto* c = coefficients.getRawCoefficients();
+        const std::complex<double> a1 = c[3], a2 = c[4];
+        const auto root = std::sqrt (a1 * a1 - 4.0 * a2);
+        return std::max (std::abs ((-a1 + root) * 0.5), std::abs ((-a1 - root) * 0.5));
+    }
+} // namespace
+
+TEST (BandSplitter, LinealKernelLengthAndLatencyPerRate)
+{
+    const struct
+    {
+        double rate;
+        int latency;
+    } cases[]{ { 44100, 4096 }, { 48000, 4096 }, { 50000, 4096 }, { 50001, 8192 }, { 96000, 8192 }, { 100000, 8192 }, { 192000, 16384 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        BandSplitter splitter;
+        EXPECT_EQ (splitter.latency, 0);
+        splitter.prepare (c.rate, 64);
+        EXPECT_EQ (splitter.latency, c.latency);
+        EXPECT_EQ (splitter.mode, BandSplitter::hard);
+    }
+}
+
+TEST (BandSplitter, LinealBankSumsToAPureDelay)
+{
+    for (auto rate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        SplitterFixture f (rate, 512, BandSplitter::lineal);
+        ASSERT_TRUE (AudioTest::waitForLinealKernels (f.splitter, f.maxBlockSize));
+
+        for (auto& convolution : f.splitter.convolutions)
+            EXPECT_EQ (convolution->getCurrentIRSize(), 2 * f.splitter.latency);
+
+        const auto latency = f.splitter.latency;
+        const auto sum = f.run (impulse (3 * latency, 5));
+
+        // Equal within single-precision error.
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < sum.getNumSamples(); ++i)
+                ASSERT_NEAR (sum.getSample (c, i), i == latency + 5 ? 1.0f : 0.0f, 1.0e-6f) << "sample " << i;
+    }
+}
+
+// Before the loader thread delivers the kernels each convolution plays JUCE's unit impulse, and
+// the 16 bands would add up to 16 times the input; the bank stays silent until its kernels play.
+TEST (BandSplitter, LinealBankNeverSumsAboveItsInputWhileItsKernelsLoad)
+{
+    SplitterFixture f (48000.0, 512, BandSplitter::lineal);
+    juce::AudioBuffer<float> input (2, f.maxBlockSize);
+    float peak = 0.0f;
+    int blocks = 0;
+
+    for (; blocks < 4000 && f.splitter.linealSilence != 0; ++blocks)
+    {
+        AudioTest::fillNoise (input, 0.5f, blocks);
+        peak = juce::jmax (peak, f.run (input).getMagnitude (0, f.maxBlockSize));
+    }
+
+    ASSERT_EQ (f.splitter.linealSilence, 0) << "the kernels never arrived";
+
+    for (int i = 0; i < 100; ++i)
+    {
+        AudioTest::fillNoise (input, 0.5f, blocks + i);
+        peak = juce::jmax (peak, f.run (input).getMagnitude (0, f.maxBlockSize));
+    }
+
+    EXPECT_GT (peak, 0.4f);
+    EXPECT_LE (peak, 0.5f * 1.0001f);
+}
+
+TEST (BandSplitter, HardCornersAreCappedOnlyAtTheTop)
+{
+    const auto g = [] (double f, double rate)
+    { return std::tan (3.141592653589793 * f / rate); };
+
+    const struct
+    {
+        double rate;
+        int band;
+        double low, high;
+    } cases[]{
+        { 44100, 15, 12700, 19000 },
+        { 44100, 0, 20, 31 },
+        { 44100, 7, 413, 624 },
+        { 32000, 15, 12700, 14400 },
+        { 32000, 14, 8400, 12700 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " band " << c.band);
+        BandSplitter splitter;
+        splitter.prepare (c.rate, 64);
+        const auto& sections = splitter.sections[c.band];
+
+        for (int s = 0; s < 8; ++s)
+        {
+            EXPECT_EQ (sections[s].g, s < 4 ? g (c.low, c.rate) : g (c.high, c.rate)) << s;
+            EXPECT_EQ (sections[s].k, s % 2 == 0 ? 1.8477590655217213 : 0.7653668675866948) << s;
+            EXPECT_EQ (sections[s].h, 1.0 / ((sections[s].g + sections[s].k) * sections[s].g + 1.0)) << s;
+        }
+    }
+}
+
+TEST (BandSplitter, HardBandsAreLinkwitzRileyBandPasses)
+{
+    // At a band's geometric centre each eighth-order Linkwitz-Riley slope passes
+    // 1 / (1 + 0.8^8) of a sine, and the +3 dB make-up gain lifts the product to about 1.04;
+    // an octave outside the band the output is down by more than 40 dB.
+    SplitterFixture f (48000.0, 256, BandSplitter::hard);
+    const int band = 9; // 958 .. 1500 Hz
+    const auto level = [&] (double frequency)
+    {
+        juce::AudioBuffer<float> sine (2, 24000);
+        for (int i = 0; i < sine.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                sine.setSample (c, i, (float) std::sin (2.0 * 3.141592653589793 * frequency * i / 48000.0));
+
+        const auto out = f.run (sine, band);
+        return out.getMagnitude (0, 12000, 12000);
+    };
+
+    EXPECT_NEAR (level (std::sqrt (958.0 * 1500.0)), 1.04, 0.01);
+    EXPECT_LT (level (479.0), 0.01);
+    EXPECT_LT (level (3000.0), 0.01);
+}
+
+TEST (BandSplitter, SoftGainNormalisesTheBank)
+{
+    const struct
+    {
+        double rate;
+        float gain;
+    } cases[]{ { 44100, 0.377f }, { 48000, 0.374f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        SplitterFixture f (c.rate, 512, BandSplitter::soft);
+        EXPECT_NEAR (f.splitter.softGain, c.gain, 0.0015f);
+
+        // Every band shares the gain, and a band has exactly that gain at its centre.
+        const auto centre = std::sqrt (1500.0 * 2300.0);
+        juce::AudioBuffer<float> sine (2, (int) c.rate);
+        for (int i = 0; i < sine.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                sine.setSample (ch, i, (float) std::sin (2.0 * 3.141592653589793 * centre * i / c.rate));
+
+        const auto out = f.run (sine, 10);
+        EXPECT_NEAR (out.getMagnitude (0, sine.getNumSamples() / 2, sine.getNumSamples() / 2), f.splitter.softGain, 1.0e-3f);
+    }
+}
+
+TEST (BandSplitter, ModeChangesClearEveryBankAndTheSameModeClearsNothing)
+{
+    // After a burst, silence keeps ringing out of the filter states; a cleared bank is silent.
+    juce::AudioBuffer<float> burst (2, 2048), silence (2, 2048);
+    AudioTest::fillNoise (burst, 0.5f);
+    silence.clear();
+
+    const auto rings = [&] (SplitterFixture& f)
+    { return f.run (silence).getMagnitude (0, 2048) > 0.0f; };
+
+    for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
+    {
+        SCOPED_TRACE (mode);
+        SplitterFixture f (48000.0, 256, mode);
+
+        if (mode == BandSplitter::lineal)
+        {
+            ASSERT_TRUE (AudioTest::waitForLinealKernels (f.splitter, f.maxBlockSize));
+        }
+
+        f.run (burst);
+        f.splitter.setMode (mode);
+        EXPECT_TRUE (rings (f));
+
+        // Every other mode, and through it back again, leaves nothing behind of any bank.
+        for (int other : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
+        {
+            if (other == mode)
+                continue;
+
+            f.run (burst);
+            f.splitter.setMode (other);
+            EXPECT_FALSE (rings (f)) << "to " << other;
+            f.splitter.setMode (mode);
+            EXPECT_FALSE (rings (f)) << "back from " << other;
+        }
+    }
+}
+
+TEST (BandSplitter, MonoInputGivesBothChannelsTheSameBands)
+{
+    juce::AudioBuffer<float> mono (1, 1500);
+    AudioTest::fillNoise (mono, 0.5f);
+
+    for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
+    {
+        SCOPED_TRACE (mode);
+        SplitterFixture f (44100.0, 128, mode);
+        f.run (mono);
+
+        for (auto& band : f.bands)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_EQ (band.getSample (0, i), band.getSample (1, i));
+    }
+}
+
+TEST (BandSplitter, EveryRateGivesStableBanks)
+{
+    // Below 31 kHz the upper Soft centres, and below 25.4 kHz the upper Hard bands, lie above
+    // the Nyquist frequency; such bands stay silent rather than run away.
+    juce::AudioBuffer<float> noise (2, 8192);
+    AudioTest::fillNoise (noise, 1.0f);
+
+    for (double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 25400.0, 32000.0, 44100.0, 96000.0, 192000.0, 384000.0 })
+    {
+        SCOPED_TRACE (rate);
+        SplitterFixture f (rate, 512, BandSplitter::soft);
+        EXPECT_TRUE (std::isfinite (f.splitter.softGain));
+        EXPECT_GT (f.splitter.softGain, 0.0f);
+
+        for (int band = 0; band < numBands; ++band)
+        {
+            EXPECT_LT (largestPole (*f.splitter.softFilters[band][0].coefficients), 1.0) << band;
+
+            for (auto& section : f.splitter.sections[band])
+            {
+                EXPECT_GE (section.g, 0.0) << band;
+                EXPECT_TRUE (std::isfinite (section.g) && std::isfinite (section.h)) << band;
+            }
+        }
+
+        for (int mode : { BandSplitter::soft, BandSplitter::hard })
+        {
+            f.splitter.setMode (mode);
+            EXPECT_TRUE (allFinite (f.run (noise)));
+
+            // Whatever was fed in dies away.
+            juce::AudioBuffer<float> silence (2, (int) rate / 4);
+            silence.clear();
+            const auto tail = f.run (silence);
+            EXPECT_LT (tail.getMagnitude (tail.getNumSamples() - 512, 512), 1.0e-3f) << "mode " << mode;
+        }
+    }
+}

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include "StateHelpers.h"
+#include "processor/Parameters.h"
+#include "processor/TarnwickProcessor.h"
+
+#include <cstdlib>
+
+namespace
+{
+    using StateHelpers::plain;
+    using StateHelpers::setPlain;
+
+    namespace P = ParameterIds;
+
+    // A new instance with the feedback at 50, saved as "My Preset", line by line.
+    const char* const savedDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
+
+<PARAMS presetName="My Preset">
+  <PARAM id="feedback" value="50.0"/>
+  <PARAM id="filter" value="1.0"/>
+  <PARAM id="hp" value="10.0"/>
+  <PARAM id="inKey" value="1.0"/>
+  <PARAM id="mix" value="50.0"/>
+  <PARAM id="morph" value="0.0"/>
+  <PARAM id="output" value="0.0"/>
+  <PARAM id="pingPong" value="0.0"/>
+  <PARAM id="processing" value="0.0"/>
+  <PARAM id="release" value="0.0"/>
+  <PARAM id="scale" value="50.0"/>
+  <PARAM id="smoothing" value="100.0"/>
+  <PARAM id="tonal" value="0.0"/>
+  <PARAM id="warp" value="0.0"/>
+  <PARAM id="width" value="100.0"/>
+  <CURVES b0c0="0.1 0.133333 0.166667 0.2 0.233333 0.266667 0.3 0.333333 0.366667 0.4 0.433333 0.466667 0.5 0.533333 0.566667 0.6"
+          b0c2="0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5"
+          b1c0="0.171429 0.195238 0.219048 0.242857 0.266667 0.290476 0.314286 0.338095 0.361905 0.385714 0.409524 0.433333 0.457143 0.480952 0.504762 0.528571"
+          b1c2="0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5"
+          b2c0="0.242857 0.257143 0.271429 0.285714 0.3 0.314286 0.328571 0.342857 0.357143 0.371429 0.385714 0.4 0.414286 0.428571 0.442857 0.457143"
+          b2c2="0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5"
+          b3c0="0.314286 0.319048 0.32381 0.328571 0.333333 0.338095 0.342857 0.347619 0.352381 0.357143 0.361905 0.366667 0.371429 0.37619 0.380952 0.385714"
+          b3c2="0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5"
+          b4c0="0.385714 0.380952 0.37619 0.371429 0.366667 0.361905 0.357143 0.352381 0.347619 0.342857 0.338095 0.333333 0.328571 0.32381 0.319048 0.314286"
+          b4c2="0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5"
+          b5c0="0.457143 0.442857 0.428571 0.414286 0.4 0.385714 0.371429 0.357143 0.342857 0.328571 0.314286 0.3 0.285714 0.271429 0.257143 0.242857"
+          b5c2="0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5"
+          b6c0="0.528571 0.504762 0.480952 0.457143 0.433333 0.409524 0.385714 0.361905 0.338095 0.314286 0.290476 0.266667 0.242857 0.219048 0.195238 0.171429"
+          b6c2="0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5"
+          b7c0="0.6 0.566667 0.533333 0.5 0.466667 0.433333 0.4 0.366667 0.333333 0.3 0.266667 0.233333 0.2 0.166667 0.133333 0.1"
+          b7c2="0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5"
+          state="0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"/>
+</PARAMS>
+)";
+
+    /** Points HOME at an empty temporary folder for the length of a test, so that nothing here
+        ever touches the real preset folder.
+    */
+    class UserPresets : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (const char* home = std::getenv ("HOME"))
+                previousHome = home;
+
+            // CTest runs tests side by side in processes of their own: each gets a home of its own.
+            tempHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("TarnwickHome-" + juce::Uuid().toString());
+            ASSERT_TRUE (tempHome.createDirectory().wasOk());
+            setenv ("HOME", tempHome.getFullPathName().toRawUTF8(), 1);
+
+            folder = TarnwickProcessor::presetFolder();
+            ASSERT_TRUE (folder.isAChildOf (tempHome)) << folder.getFullPathName();
+        }
+
+        void TearDown() override
+        {
+            if (previousHome.has_value())
+                setenv ("HOME", previousHome->c_str(), 1);
+            else
+                unsetenv ("HOME");
+
+            tempHome.deleteRecursively();
+        }
+
+        /** A file in the preset folder holding exactly these bytes. */
+        juce::File writeFile (const juce::String& name, const std::string& bytes)
+        {
+            folder.createDirectory();
+            const auto file = folder.getChildFile (name);
+            file.replaceWithData (bytes.data(), bytes.size());
+            return file;
+        }
+
+        std::optional<std::string> previousHome;
+        juce::File tempHome, folder;
+        TarnwickProcessor processor;
+    };
+} // namespace
+
+TEST_F (UserPresets, FolderAndNameOfANewInstance)
+{
+    EXPECT_EQ (folder, tempHome.getChildFile (".config/Velmora/Tarnwick/Presets"));
+    EXPECT_FALSE (folder.exists());
+    EXPECT_EQ (processor.getPresetName(), "Init");
+}
+
+TEST_F (UserPresets, SaveCreatesTheFolderAndWritesTheDocument)
+{
+    setPlain (processor, P::feedback, 50.0f);
+    ASSERT_TRUE (processor.isModified());
+    ASSERT_TRUE (processor.savePreset ("My Preset"));
+
+    const auto file = folder.getChildFile ("My Preset.tkpreset");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (bytes.toString(), juce::String (savedDocument).replace ("\n", "\r\n"));
+
+    EXPECT_EQ (processor.getPresetName(), "My Preset");
+    EXPECT_FALSE (processor.isModified());
+}
+
+TEST_F (UserPresets, FileNamesAreMadeLegalAndTextIsEscaped)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fileName;
+        const char* rootLine;
+    };
+
+    const Case cases[] {
+        { "a/b:c?", "abc", "<PARAMS presetName=\"a/b:c?\">" },
+        { "Caf\xc3\xa9 <R\xc3\xa9> & \"x\"", "Caf\xc3\xa9 R\xc3\xa9 & x", "<PARAMS presetName=\"Caf&#233; &lt;R&#233;&gt; &amp; &quot;x&quot;\">" },
+        { "Tab\there", "Tab\there", "<PARAMS presetName=\"Tab&#9;here\">" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto name = juce::String::fromUTF8 (c.name);
+        const auto fileName = juce::String::fromUTF8 (c.fileName);
+        SCOPED_TRACE (name);
+
+        ASSERT_TRUE (processor.savePreset (name));
+        EXPECT_EQ (processor.getPresetName(), name);
+
+        const auto file = folder.getChildFile (fileName + ".tkpreset");
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_EQ (juce::StringArray::fromLines (file.loadFileAsString())[2], c.rootLine);
+
+        TarnwickProcessor other;
+        other.loadPresetFile (file);
+        EXPECT_EQ (other.getPresetName(), fileName);
+    }
+}
+
+TEST_F (UserPresets, SavingUnderAnExistingNameOverwrites)
+{
+    setPlain (processor, P::feedback, 40.0f);
+    ASSERT_TRUE (processor.savePreset ("Same"));
+    setPlain (processor, P::feedback, 60.0f);
+    ASSERT_TRUE (processor.savePreset ("Same"));
+
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    TarnwickProcessor other;
+    other.loadPresetFile (folder.getChildFile ("Same.tkpreset"));
+    EXPECT_EQ (plain (other, P::feedback), 60.0f);
+}
+
+TEST_F (UserPresets, FolderThatCannotBeCreated)
+{
+    // A file where a folder of the path should be.
+    ASSERT_TRUE (tempHome.getChildFile (".config/Velmora").create().wasOk());
+
+    setPlain (processor, P::feedback, 70.0f);
+    EXPECT_FALSE (processor.savePreset ("Lost"));
+
+    EXPECT_EQ (processor.getPresetName(), "Lost");
+    EXPECT_TRUE (processor.isModified());
+    EXPECT_FALSE (folder.exists());
+}
+
+TEST_F (UserPresets, NameComesFromTheFileName)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { "Warm Pad.tkpreset", "Warm Pad" },
+        { "a.b.tkpreset", "a.b" },
+        { ".tkpreset", ".tkpreset" },
+        { "noext", "noext" },
+        { "dotted.folder/noext", "noext" },
+    };
+
+    ASSERT_TRUE (processor.savePreset ("Source"));
+    const auto content = folder.getChildFile ("Source.tkpreset").loadFileAsString();
+
+    for (const auto& [fileName, name] : cases)
+    {
+        const auto file = folder.getChildFile (fileName);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (content);
+
+        processor.loadPresetFile (file);
+        EXPECT_EQ (processor.getPresetName(), name) << fileName;
+    }
+}
+
+TEST_F (UserPresets, SavedFileRestoresTheState)
+{
+    juce::Random first (5);
+    processor.randomise (first, 0.2f, false);
+    setPlain (processor, P::filter, 2.0f);
+    setPlain (processor, P::output, -7.3f);
+    processor.bandState[3] = CurveModel::bandOff;
+    processor.bandState[9] = CurveModel::bandLocked;
+    ASSERT_TRUE (processor.savePreset ("Trip"));
+    const auto saved = processor.getFullState();
+
+    juce::Random second (6);
+    processor.randomise (second, 0.2f, false);
+    setPlain (processor, P::filter, 0.0f);
+    processor.loadPresetFile (folder.getChildFile ("Trip.tkpreset"));
+
+    EXPECT_TRUE (processor.getFullState().isEquivalentTo (saved));
+    EXPECT_EQ (processor.getPresetName(), "Trip");
+    EXPECT_EQ (plain (processor, P::filter), 2.0f);
+    EXPECT_NEAR (plain (processor, P::output), -7.3f, 1.0e-5f);
+    EXPECT_EQ (processor.bandState[3].load(), CurveModel::bandOff);
+    EXPECT_EQ (processor.bandState[9].load(), CurveModel::bandLocked);
+    EXPECT_FALSE (processor.isModified());
+}
+
+TEST_F (UserPresets, UnreadableFilesChangeNothing)
+{
+    setPlain (processor, P::feedback, 44.0f);
+    const auto before = processor.getFullState();
+
+    auto repeated = [] (const std::string& text, int times)
+    {
+        std::string result;
+        while (--times >= 0)
+            result += text;
+        return result;
+    };
+
+    const juce::File files[] {
+        writeFile ("Broken.tkpreset", "<PARAMS><PARAM id=\"feedback\" value=\"10\"/>"),
+        writeFile ("Deep.tkpreset", "<PARAMS>" + repeated ("<a>", 100000) + repeated ("</a>", 100000) + "</PARAMS>"),
+        // Latin-1, as some editors save it: not UTF-8.
+        writeFile ("Latin1.tkpreset", "<PARAMS presetName=\"Caf\xe9\"><PARAM id=\"feedback\" value=\"10\"/></PARAMS>"),
+        folder.getChildFile ("Missing.tkpreset"),
+        folder.getChildFile ("A folder.tkpreset"),
+    };
+
+    ASSERT_TRUE (files[4].createDirectory().wasOk());
+
+    for (const auto& file : files)
+    {
+        processor.loadPresetFile (file);
+        EXPECT_TRUE (processor.getFullState().isEquivalentTo (before)) << file.getFileName();
+        EXPECT_EQ (processor.getPresetName(), "Init");
+        EXPECT_TRUE (processor.isModified());
+    }
+}
+
+TEST_F (UserPresets, ByteOrderMarkIsSkipped)
+{
+    processor.loadPresetFile (writeFile ("Marked.tkpreset", "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                                            "<PARAMS><PARAM id=\"feedback\" value=\"10\"/></PARAMS>\r\n"));
+    EXPECT_EQ (processor.getPresetName(), "Marked");
+    EXPECT_EQ (plain (processor, P::feedback), 10.0f);
+}
+
+TEST_F (UserPresets, RootOfAnotherTypeOnlyRenames)
+{
+    setPlain (processor, P::feedback, 44.0f);
+    const auto curve = processor.curveSlots[0][0][0].load();
+
+    processor.loadPresetFile (writeFile ("Curves Only.tkpreset", "<CURVES b0c0=\"1 1 1 1\"/>"));
+
+    EXPECT_EQ (processor.getPresetName(), "Curves Only");
+    EXPECT_EQ (plain (processor, P::feedback), 44.0f);
+    EXPECT_EQ (processor.curveSlots[0][0][0].load(), curve);
+    EXPECT_FALSE (processor.isModified());
+}
+
+TEST_F (UserPresets, MixLockInAPresetFileIsIgnored)
+{
+    processor.loadPresetFile (writeFile ("Locked.tkpreset", "<PARAMS mixLocked=\"1\"/>"));
+
+    EXPECT_FALSE (processor.mixLocked.load());
+    EXPECT_EQ (processor.parameters.state.getProperty ("mixLocked").toString(), "1");
+    EXPECT_EQ (processor.getPresetName(), "Locked");
+}
