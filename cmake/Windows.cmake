@@ -38,9 +38,11 @@ add_test (NAME WindowsModule
 
 # With a Linux build of the same sources beside this one, CTest renders the same input through both
 # modules, each loaded by its own build of the project's host, and compares the results sample by
-# sample. The tolerance is on a full scale of 1.
+# sample (tolerance on a full scale of 1). The two builds compute bit for bit alike until a
+# function of the C library enters the signal (saturation, the Lineal kernels): the two libraries
+# differ in the last bit there, and the float high-pass, whose poles sit close to 1 at its lowest
+# corner, turns that into a slow drift of a few 1e-4 at most.
 set (TARNWICK_LINUX_BUILD "" CACHE PATH "A Linux build tree of the same sources, to compare renders with")
-set (TARNWICK_RENDER_TOLERANCE 1.0e-4)
 
 if (NOT TARNWICK_LINUX_BUILD)
     return()
@@ -50,13 +52,17 @@ add_executable (TarnwickCompareRenders "${CMAKE_CURRENT_LIST_DIR}/../tools/windo
 tarnwick_use_host_library (TarnwickCompareRenders)
 
 foreach (case
-         "Defaults|"
-         "SoftFeedbackPingPong|--param filter=0 --param feedback=80 --param pingPong=1 --param width=150"
-         "LinealMorphSaturate|--param filter=2 --param morph=50 --param hp=200 --param processing=1"
-         "TonalWarpReversed|--param tonal=1 --param warp=1 --param scale=-60 --param smoothing=500")
+         "Defaults|0|"
+         "SoftFeedbackPingPong|0|--param filter=0 --param feedback=80 --param pingPong=1 --param width=150"
+         "TonalWarpReleaseMorph|0|--param tonal=1 --param warp=1 --param scale=-60 --param smoothing=500 --param release=1 --param morph=50 --param inKey=0"
+         "Rate48kOddBlocks|0|--rate 48000 --block 301 --param hp=300 --param width=40 --param output=-6 --param mix=80"
+         "Mono|0|--channels 1 --param filter=0 --param pingPong=1"
+         "LinealSaturate|1e-3|--param filter=2 --param processing=1 --param morph=50 --param feedback=60"
+         "FactoryPreset|1e-3|--preset \"${PROJECT_SOURCE_DIR}/resources/presets/Bubble Drums.tkpreset\"")
     string (REPLACE "|" ";" case "${case}")
     list (GET case 0 name)
-    list (GET case 1 settings)
+    list (GET case 1 tolerance)
+    list (GET case 2 settings)
     separate_arguments (settings UNIX_COMMAND "${settings}")
 
     add_test (NAME LinuxWindowsRender.${name}
@@ -66,7 +72,7 @@ foreach (case
                       "-DWINDOWS_BUNDLE=${TARNWICK_BUNDLE}"
                       "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                       "-DCOMPARE=$<TARGET_FILE:TarnwickCompareRenders>"
-                      "-DTOLERANCE=${TARNWICK_RENDER_TOLERANCE}"
+                      "-DTOLERANCE=${tolerance}"
                       "-DNAME=${name}"
                       "-DSETTINGS=${settings}"
                       -P "${CMAKE_CURRENT_LIST_DIR}/CompareRenders.cmake")
