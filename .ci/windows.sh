@@ -27,6 +27,11 @@ stage "build"
 cmake --build "$build" --parallel
 
 stage "test under Wine"
+# One Wine session for the whole run: otherwise the first program to start one stays until the
+# others are done, and its test seems to take as long as the whole run.
+export WINEPREFIX=$PWD/$build/wine
+/usr/lib/wine/wineserver --persistent
+trap '/usr/lib/wine/wineserver --kill' EXIT
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 
 stage "done"
