@@ -32,6 +32,10 @@ stage "test under Wine"
 export WINEPREFIX=$PWD/$build/wine
 /usr/lib/wine/wineserver --persistent
 trap '/usr/lib/wine/wineserver --kill' EXIT
+# Wine's own services start with the first program of a session and keep its output open: started
+# here, they hold /dev/null rather than the pipe of whichever test came first, which CTest would
+# otherwise wait on for ever.
+tools/windows/wine.sh "$WINEPREFIX" wineboot --init >/dev/null 2>&1 </dev/null
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 
 stage "done"
