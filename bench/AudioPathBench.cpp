@@ -22,7 +22,7 @@ namespace
         AudioTest::setParameter (processor, "filter", (float) mode);
         processor.prepareToPlay (sampleRate, blockSize);
 
-        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (processor.splitter, blockSize, sampleRate))
+        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (processor.splitter, blockSize))
             state.SkipWithError ("The Lineal kernels did not arrive.");
 
         juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
@@ -50,7 +50,7 @@ namespace
         bank.prepare (sampleRate, blockSize);
         bank.setMode (mode);
 
-        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (bank, blockSize, sampleRate))
+        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (bank, blockSize))
             state.SkipWithError ("The Lineal kernels did not arrive.");
 
         juce::AudioBuffer<float> input (2, blockSize), bands[BandSplitter::numBands];

@@ -28,47 +28,25 @@ namespace AudioTest
         from the loader thread and finished JUCE's crossfade to it, then clears the bank.
         Returns false if the kernels did not arrive within a few seconds.
     */
-    [[nodiscard]] inline bool waitForLinealKernels (BandSplitter& splitter, int maxBlockSize, double sampleRate)
+    [[nodiscard]] inline bool waitForLinealKernels (BandSplitter& splitter, int maxBlockSize)
     {
-        const int kernelLength = 2 * splitter.latency;
-        const auto allLoaded = [&]
-        {
-            for (auto& convolution : splitter.convolutions)
-                if (convolution->getCurrentIRSize() != kernelLength)
-                    return false;
-
-            return true;
-        };
-
         juce::AudioBuffer<float> silence (2, maxBlockSize), bands[BandSplitter::numBands];
         silence.clear();
 
         for (auto& band : bands)
             band.setSize (2, maxBlockSize);
 
-        const auto runSilence = [&] (int samples)
-        {
-            for (int done = 0; done < samples; done += maxBlockSize)
-                splitter.process (silence.getReadPointer (0), silence.getReadPointer (1), maxBlockSize, bands);
-        };
-
         const auto previousMode = splitter.mode;
         splitter.setMode (BandSplitter::lineal);
 
-        for (int attempt = 0; attempt < 2000 && ! allLoaded(); ++attempt)
+        for (int attempt = 0; attempt < 2000 && splitter.linealSilence != 0; ++attempt)
         {
-            runSilence (maxBlockSize);
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            splitter.process (silence.getReadPointer (0), silence.getReadPointer (1), maxBlockSize, bands);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
-
-        if (! allLoaded())
-            return false;
-
-        // JUCE fades from the old engine to the new one over 50 ms.
-        runSilence ((int) (0.06 * sampleRate));
 
         splitter.setMode (BandSplitter::hard);
         splitter.setMode (previousMode);
-        return true;
+        return splitter.linealSilence == 0;
     }
 } // namespace AudioTest

@@ -108,7 +108,7 @@ TEST (BandSplitter, LinealBankSumsToAPureDelay)
     {
         SCOPED_TRACE (rate);
         SplitterFixture f (rate, 512, BandSplitter::lineal);
-        ASSERT_TRUE (AudioTest::waitForLinealKernels (f.splitter, f.maxBlockSize, rate));
+        ASSERT_TRUE (AudioTest::waitForLinealKernels (f.splitter, f.maxBlockSize));
 
         for (auto& convolution : f.splitter.convolutions)
             EXPECT_EQ (convolution->getCurrentIRSize(), 2 * f.splitter.latency);
@@ -121,6 +121,33 @@ TEST (BandSplitter, LinealBankSumsToAPureDelay)
             for (int i = 0; i < sum.getNumSamples(); ++i)
                 ASSERT_NEAR (sum.getSample (c, i), i == latency + 5 ? 1.0f : 0.0f, 1.0e-6f) << "sample " << i;
     }
+}
+
+// Before the loader thread delivers the kernels each convolution plays JUCE's unit impulse, and
+// the 16 bands would add up to 16 times the input; the bank stays silent until its kernels play.
+TEST (BandSplitter, LinealBankNeverSumsAboveItsInputWhileItsKernelsLoad)
+{
+    SplitterFixture f (48000.0, 512, BandSplitter::lineal);
+    juce::AudioBuffer<float> input (2, f.maxBlockSize);
+    float peak = 0.0f;
+    int blocks = 0;
+
+    for (; blocks < 4000 && f.splitter.linealSilence != 0; ++blocks)
+    {
+        AudioTest::fillNoise (input, 0.5f, blocks);
+        peak = juce::jmax (peak, f.run (input).getMagnitude (0, f.maxBlockSize));
+    }
+
+    ASSERT_EQ (f.splitter.linealSilence, 0) << "the kernels never arrived";
+
+    for (int i = 0; i < 100; ++i)
+    {
+        AudioTest::fillNoise (input, 0.5f, blocks + i);
+        peak = juce::jmax (peak, f.run (input).getMagnitude (0, f.maxBlockSize));
+    }
+
+    EXPECT_GT (peak, 0.4f);
+    EXPECT_LE (peak, 0.5f * 1.0001f);
 }
 
 TEST (BandSplitter, HardCornersAreCappedOnlyAtTheTop)
@@ -223,7 +250,7 @@ TEST (BandSplitter, ModeChangesClearEveryBankAndTheSameModeClearsNothing)
 
         if (mode == BandSplitter::lineal)
         {
-            ASSERT_TRUE (AudioTest::waitForLinealKernels (f.splitter, f.maxBlockSize, f.sampleRate));
+            ASSERT_TRUE (AudioTest::waitForLinealKernels (f.splitter, f.maxBlockSize));
         }
 
         f.run (burst);

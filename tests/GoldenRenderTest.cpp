@@ -23,7 +23,7 @@ namespace
 
         if (mode == BandSplitter::lineal)
         {
-            EXPECT_TRUE (AudioTest::waitForLinealKernels (processor.splitter, 512, 48000.0));
+            EXPECT_TRUE (AudioTest::waitForLinealKernels (processor.splitter, 512));
         }
 
         for (int band = 0; band < CurveModel::numBands; ++band)
@@ -94,6 +94,10 @@ TEST (GoldenRender, OutputIsBitIdenticalToTheReference)
     // A guard for changes that must not alter a single output sample, such as speed work.
     // Tolerance: none, every bit counts. The hashes hold for x86-64 builds against glibc's
     // libm; recompute them only for a deliberate change of the arithmetic.
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "the reference hashes are those of glibc's libm";
+#endif
+
     const juce::uint64 expected[]{ 11213803224235904611ull, 5371956884637750733ull, 1957545342365380242ull };
 
     for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })

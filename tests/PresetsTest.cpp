@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "ScopedApplicationData.h"
 #include "StateHelpers.h"
 #include "processor/Parameters.h"
 #include "processor/TarnwickProcessor.h"
-
-#include <cstdlib>
 
 namespace
 {
@@ -52,34 +51,17 @@ namespace
 </PARAMS>
 )";
 
-    /** Points HOME at an empty temporary folder for the length of a test, so that nothing here
-        ever touches the real preset folder.
+    /** Keeps the user's application-data folder in a temporary folder for the length of a test,
+        so that nothing here ever touches the real preset folder.
     */
     class UserPresets : public testing::Test
     {
     protected:
         void SetUp() override
         {
-            if (const char* home = std::getenv ("HOME"))
-                previousHome = home;
-
-            // CTest runs tests side by side in processes of their own: each gets a home of its own.
-            tempHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("TarnwickHome-" + juce::Uuid().toString());
-            ASSERT_TRUE (tempHome.createDirectory().wasOk());
-            setenv ("HOME", tempHome.getFullPathName().toRawUTF8(), 1);
-
+            ASSERT_TRUE (scope.root.isDirectory());
             folder = TarnwickProcessor::presetFolder();
-            ASSERT_TRUE (folder.isAChildOf (tempHome)) << folder.getFullPathName();
-        }
-
-        void TearDown() override
-        {
-            if (previousHome.has_value())
-                setenv ("HOME", previousHome->c_str(), 1);
-            else
-                unsetenv ("HOME");
-
-            tempHome.deleteRecursively();
+            ASSERT_TRUE (folder.isAChildOf (scope.root)) << folder.getFullPathName();
         }
 
         /** A file in the preset folder holding exactly these bytes. */
@@ -91,15 +73,15 @@ namespace
             return file;
         }
 
-        std::optional<std::string> previousHome;
-        juce::File tempHome, folder;
+        ScopedApplicationData scope;
+        juce::File folder;
         TarnwickProcessor processor;
     };
 } // namespace
 
 TEST_F (UserPresets, FolderAndNameOfANewInstance)
 {
-    EXPECT_EQ (folder, tempHome.getChildFile (".config/Velmora/Tarnwick/Presets"));
+    EXPECT_EQ (folder, scope.applicationData().getChildFile ("Velmora").getChildFile ("Tarnwick").getChildFile ("Presets"));
     EXPECT_FALSE (folder.exists());
     EXPECT_EQ (processor.getPresetName(), "Init");
 }
@@ -131,7 +113,11 @@ TEST_F (UserPresets, FileNamesAreMadeLegalAndTextIsEscaped)
     const Case cases[] {
         { "a/b:c?", "abc", "<PARAMS presetName=\"a/b:c?\">" },
         { "Caf\xc3\xa9 <R\xc3\xa9> & \"x\"", "Caf\xc3\xa9 R\xc3\xa9 & x", "<PARAMS presetName=\"Caf&#233; &lt;R&#233;&gt; &amp; &quot;x&quot;\">" },
+#if ! JUCE_WINDOWS
+        // JUCE's legal-name rule keeps control characters, which Windows refuses in file names:
+        // there the save fails like any other failed write.
         { "Tab\there", "Tab\there", "<PARAMS presetName=\"Tab&#9;here\">" },
+#endif
     };
 
     for (const auto& c : cases)
@@ -170,7 +156,7 @@ TEST_F (UserPresets, SavingUnderAnExistingNameOverwrites)
 TEST_F (UserPresets, FolderThatCannotBeCreated)
 {
     // A file where a folder of the path should be.
-    ASSERT_TRUE (tempHome.getChildFile (".config/Velmora").create().wasOk());
+    ASSERT_TRUE (scope.applicationData().getChildFile ("Velmora").create().wasOk());
 
     setPlain (processor, P::feedback, 70.0f);
     EXPECT_FALSE (processor.savePreset ("Lost"));

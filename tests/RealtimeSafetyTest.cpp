@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <pthread.h>
-
 #include <cstdlib>
 #include <thread>
 
@@ -15,9 +12,10 @@ using AudioTest::setParameter;
 // that count calls made by a thread while it is being watched. Everything else passes
 // straight through, so the other tests do not notice; JUCE's buffers allocate with malloc and
 // its locks are pthread mutexes, so both are seen whether they come from new or from JUCE.
-// Address and thread sanitizers bring their own versions of these functions, so in such
-// builds the wrappers stand aside and the tests below are skipped.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Address and thread sanitizers bring their own versions of these functions, and Windows has
+// no C library whose functions can be stood in for like this, so in such builds the wrappers
+// stand aside and the tests below are skipped.
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TARNWICK_COUNTING_WRAPPERS 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
@@ -27,6 +25,11 @@ using AudioTest::setParameter;
 
 #ifndef TARNWICK_COUNTING_WRAPPERS
 #define TARNWICK_COUNTING_WRAPPERS 1
+#endif
+
+#if TARNWICK_COUNTING_WRAPPERS
+#include <dlfcn.h>
+#include <pthread.h>
 #endif
 
 namespace
@@ -170,7 +173,7 @@ namespace
 TEST (RealtimeSafety, TheCountersSeeAllocationsAndLocksOnTheWatchedThreadOnly)
 {
     if (! TARNWICK_COUNTING_WRAPPERS)
-        GTEST_SKIP() << "a sanitizer owns malloc and the pthread calls in this build";
+        GTEST_SKIP() << "malloc and the pthread calls cannot be wrapped in this build";
 
     resetCounters();
     AudioThread().run ([]
@@ -196,7 +199,7 @@ TEST (RealtimeSafety, TheCountersSeeAllocationsAndLocksOnTheWatchedThreadOnly)
 TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 {
     if (! TARNWICK_COUNTING_WRAPPERS)
-        GTEST_SKIP() << "a sanitizer owns malloc and the pthread calls in this build";
+        GTEST_SKIP() << "malloc and the pthread calls cannot be wrapped in this build";
 
     constexpr int maxBlock = 256;
     TarnwickProcessor processor;

@@ -113,6 +113,11 @@ void BandSplitter::designLineal (double sampleRate, int maximumBlockSize)
     const int order = 13 + (sampleRate > 50000.0 ? 1 : 0) + (sampleRate > 100000.0 ? 1 : 0);
     const int length = 1 << order;
     latency = length / 2;
+    linealKernelLength = length;
+    linealSilence = -1;
+    // A new kernel starts from an empty history, so its band is only right once a whole kernel
+    // length of input has passed through it, and JUCE's crossfade from the old response must be over.
+    linealStartLength = juce::jmax (length, (int) std::ceil (sampleRate * juceConvolutionFadeSeconds));
 
     // Each crossover rises over a quarter of the narrowest band on either side of its edge, so
     // the two crossovers of a band never overlap.
@@ -326,4 +331,28 @@ void BandSplitter::processLineal (const float* inL, const float* inR, int n, juc
         auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) n);
         convolutions[band]->process (juce::dsp::ProcessContextReplacing<float> (block));
     }
+
+    if (linealSilence == 0)
+        return;
+
+    // Until the loader thread has delivered every kernel, a convolution filters with the response
+    // it held before: after the first preparation that is JUCE's unit impulse, so the 16 bands
+    // would add up to 16 times the input. The bank stays silent until its kernels play in full.
+    if (linealSilence < 0 && allKernelsArrived())
+        linealSilence = linealStartLength;
+
+    for (int band = 0; band < numBands; ++band)
+        bandBuffers[band].clear (0, n);
+
+    if (linealSilence > 0)
+        linealSilence = juce::jmax (0, linealSilence - n);
+}
+
+bool BandSplitter::allKernelsArrived() const noexcept
+{
+    for (auto& convolution : convolutions)
+        if (convolution->getCurrentIRSize() != linealKernelLength)
+            return false;
+
+    return true;
 }

@@ -50,6 +50,15 @@ public:
     juce::dsp::ConvolutionMessageQueue messageQueue{ 1000 };
     std::unique_ptr<juce::dsp::Convolution> convolutions[numBands];
 
+    /** How long JUCE's convolution crossfades from one response to the next. */
+    static constexpr double juceConvolutionFadeSeconds = 0.05;
+
+    /** Samples for which the Lineal bank stays silent: -1 until every band's kernel has arrived,
+        then counting down from linealStartLength; 0 once the kernels play in full. */
+    int linealSilence = 0;
+    int linealKernelLength = 0;
+    int linealStartLength = 0;
+
 private:
     void designHard (double sampleRate);
     void designSoft (double sampleRate);
@@ -57,6 +66,7 @@ private:
     void processHard (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept;
     void processSoft (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept;
     void processLineal (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept;
+    bool allKernelsArrived() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandSplitter)
 };

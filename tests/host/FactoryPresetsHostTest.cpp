@@ -56,11 +56,11 @@ TEST (FactoryPresetsHost, EveryPresetSoundsThroughTheBundle)
             }
         }
 
-        // The upper bound leaves room for all 16 bands at full level (the Lineal bank passes the
-        // whole input in every band until its kernels are loaded) at the loudest preset's output
-        // gain; a feedback loop that ran away would pass it.
+        // The loudest preset peaks near 1.4 on this signal; the bound leaves room for resonant
+        // echoes well beyond that, while a runaway feedback loop, or a Lineal bank that played
+        // its placeholder impulses in every band, would pass it.
         EXPECT_TRUE (finite);
         EXPECT_GT (peak, 1.0e-3f);
-        EXPECT_LT (peak, 32.0f);
+        EXPECT_LT (peak, 8.0f);
     }
 }

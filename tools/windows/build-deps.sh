@@ -1,0 +1,135 @@
+#!/bin/bash
+# Builds the static Windows libraries that the cross build links and Debian does not ship for
+# MinGW: libjpeg-turbo and libpng from Debian's source packages, and GoogleTest from Debian's
+# googletest sources.
+#
+#   tools/windows/build-deps.sh BUILD_DIR
+#
+# installs them into BUILD_DIR/deps/prefix, where cmake/mingw-w64-x86_64.cmake looks for them.
+# The prefix is kept while this script, the toolchain file, the compiler and the GoogleTest
+# sources stay the same, so a second run costs nothing.
+#
+# The source packages come through a private apt configuration under BUILD_DIR/deps/apt, with
+# deb-src entries for the Debian archives that the machine's apt already uses; the machine's own
+# package lists stay untouched. Needs dpkg-dev (for dpkg-source) besides the toolchain.
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+    echo "usage: $0 BUILD_DIR" >&2
+    exit 2
+fi
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+mkdir -p "$1"
+build=$(cd "$1" && pwd)
+deps=$build/deps
+prefix=$deps/prefix
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+jobs=${TARNWICK_JOBS:-4}
+
+key=$({
+    cat "$0" "$toolchain"
+    x86_64-w64-mingw32-g++-posix -dumpfullversion
+    dpkg-query -W googletest
+} | sha256sum | cut -d' ' -f1)
+
+if [ -f "$prefix/.key" ] && [ "$(cat "$prefix/.key")" = "$key" ]; then
+    echo "Windows dependencies are up to date in $prefix"
+    exit 0
+fi
+
+rm -rf "$deps"
+mkdir -p "$deps/apt/lists/partial" "$deps/apt/archives/partial" "$deps/apt/parts" "$deps/src"
+
+#-------------------------------------------------------------------------------------------------
+# Source packages
+
+apt_options=(
+    -o "Dir::Etc::SourceList=$deps/apt/sources.list"
+    -o "Dir::Etc::SourceParts=$deps/apt/parts"
+    -o "Dir::State::Lists=$deps/apt/lists"
+    -o "Dir::Cache::Archives=$deps/apt/archives"
+    -o "Dir::Cache::pkgcache="
+    -o "Dir::Cache::srcpkgcache="
+    -o "APT::Sandbox::User=root"
+)
+
+apt-get indextargets 'Origin: Debian' 'Created-By: Packages' \
+        --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' \
+    | sort -u \
+    | while read -r uri release component; do
+          echo "deb-src $uri $release $component"
+      done >"$deps/apt/sources.list"
+
+if [ ! -s "$deps/apt/sources.list" ]; then
+    echo "No Debian archive in the machine's apt lists: run apt-get update first." >&2
+    exit 1
+fi
+
+apt-get -q "${apt_options[@]}" update
+
+# A mirror may list a newer version than it serves (a security update not yet mirrored), so each
+# listed version is tried, newest first.
+fetch_source()
+{
+    local package=$1 version
+
+    for version in $(apt-cache "${apt_options[@]}" showsrc "$package" \
+                         | sed -n 's/^Version: //p' | sort -rV); do
+        if (cd "$deps/src" && apt-get -q "${apt_options[@]}" source "$package=$version"); then
+            return 0
+        fi
+    done
+
+    echo "Could not fetch any version of the source package $package." >&2
+    return 1
+}
+
+fetch_source libjpeg-turbo
+fetch_source libpng1.6
+
+#-------------------------------------------------------------------------------------------------
+# Static builds
+
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+build_and_install()
+{
+    local name=$1 source=$2
+    shift 2
+
+    cmake -S "$source" -B "$deps/build/$name" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DTARNWICK_WINDOWS_DEPS="$prefix" \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" \
+        "${launcher[@]}" \
+        "$@"
+    cmake --build "$deps/build/$name" -j "$jobs"
+    cmake --install "$deps/build/$name"
+}
+
+# No SIMD: it needs an assembler more, and nothing in the plug-in decodes JPEG images at speed.
+jpeg_source=$(echo "$deps"/src/libjpeg-turbo-*/)
+build_and_install jpeg "$jpeg_source" \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+
+# JUCE reaches into libjpeg's internals (JPEG_INTERNALS), which the install leaves out.
+cp "$jpeg_source/jpegint.h" "$prefix/include/"
+
+# JUCE includes jpeglib.h inside a namespace of its own, after windows.h, and names that
+# namespace's boolean; jconfig.h would skip the typedef because windows.h has one already. Both
+# are unsigned char, so declaring it again is harmless.
+sed -i '/^#ifndef __RPCNDR_H__/,/^#endif/{/^#/d}' "$prefix/include/jconfig.h"
+
+build_and_install png "$(echo "$deps"/src/libpng1.6-*/)" \
+    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DZLIB_USE_STATIC_LIBS=ON
+
+build_and_install googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+
+echo "$key" >"$prefix/.key"
+echo "Windows dependencies installed in $prefix"
