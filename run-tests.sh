@@ -1,9 +1,108 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit tests on the linked processor and host-level tests on
-# the built Tarnwick.vst3.
+# Builds everything and runs every test, in four stages:
+#   1. release build: unit tests on the linked processor, host-level tests on the built
+#      Tarnwick.vst3, and the soak (ten minutes of audio per filter mode);
+#   2. the same tests (without the soak) built with AddressSanitizer, LeakSanitizer and
+#      UndefinedBehaviorSanitizer, together with the libFuzzer targets;
+#   3. the stress test of the audio thread against the message thread under ThreadSanitizer;
+#   4. each fuzzer for a bounded time, from the seed corpus in tests/fuzz/corpus and the
+#      factory presets.
+# Stages 2 to 4 need clang. Environment: TARNWICK_JOBS (default: the number of cores),
+# TARNWICK_SOAK_MINUTES (10), TARNWICK_STRESS_SECONDS (20 under ThreadSanitizer, else 3) and
+# TARNWICK_FUZZ_SECONDS (60 per fuzzer).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build --parallel
-ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+jobs="${TARNWICK_JOBS:-$(nproc)}"
+fuzz_seconds="${TARNWICK_FUZZ_SECONDS:-60}"
+root="$PWD"
+
+# Sanitizer reports fail the run: a sanitized program stops at the first error, LeakSanitizer
+# fails a process that leaks and ThreadSanitizer one that reported anything. Reports that come
+# from JUCE itself are suppressed by name, each with its reason, in tests/ubsan.supp.
+export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/ubsan.supp"
+export TSAN_OPTIONS="second_deadlock_stack=1"
+
+timings=()
+run_started=$(date +%s)
+
+stage()
+{
+    local name="$1" started
+    shift
+    echo
+    echo "=== $name"
+    started=$(date +%s)
+    "$@"
+    timings+=("$(printf '%-40s %5d s' "$name" $(($(date +%s) - started)))")
+}
+
+release()
+{
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake --build build --parallel "$jobs"
+    ctest --test-dir build --output-on-failure --parallel "$jobs"
+}
+
+address_and_undefined()
+{
+    CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTARNWICK_SANITIZERS=address,undefined -DTARNWICK_BUILD_FUZZERS=ON
+    cmake --build build-asan --parallel "$jobs"
+    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --label-exclude soak
+}
+
+thread()
+{
+    CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTARNWICK_SANITIZERS=thread
+    cmake --build build-tsan --parallel "$jobs" --target TarnwickTests
+    TARNWICK_STRESS_SECONDS="${TARNWICK_STRESS_SECONDS:-20}" build-tsan/tests/TarnwickTests --gtest_filter='Stress.*'
+}
+
+# Runs one fuzzer in build-asan/fuzz/NAME, which takes what it finds, so the committed corpus
+# stays as it is; the seed folders follow the name.
+fuzz_one()
+{
+    local name="$1" work="$root/build-asan/fuzz/$1"
+    shift
+    mkdir -p "$work/corpus"
+    (cd "$work" && "$root/build-asan/tests/fuzz/$name" -max_total_time="$fuzz_seconds" -timeout=10 \
+        -print_final_stats=1 -dict="$root/tests/fuzz/xml.dict" corpus "$@") > "$work/log.txt" 2>&1
+}
+
+fuzz()
+{
+    local failed=() name
+
+    # Side by side: each fuzzer runs on one core.
+    fuzz_one FuzzHostState "$root/tests/fuzz/corpus/state" &
+    local host_state=$!
+    fuzz_one FuzzPresetFile "$root/tests/fuzz/corpus/preset" "$root/resources/presets" &
+    local preset_file=$!
+
+    wait $host_state || failed+=(FuzzHostState)
+    wait $preset_file || failed+=(FuzzPresetFile)
+
+    for name in FuzzHostState FuzzPresetFile; do
+        echo "$name: $(grep -o 'number_of_executed_units: [0-9]*' "build-asan/fuzz/$name/log.txt" || echo 'no statistics')"
+    done
+
+    for name in "${failed[@]}"; do
+        echo "--- $name failed; the end of build-asan/fuzz/$name/log.txt (the input lies beside it):"
+        tail -n 60 "build-asan/fuzz/$name/log.txt"
+    done
+
+    [ ${#failed[@]} -eq 0 ]
+}
+
+stage "Release build and tests" release
+stage "AddressSanitizer and UBSan build and tests" address_and_undefined
+stage "ThreadSanitizer stress test" thread
+stage "Fuzzers (${fuzz_seconds} s each)" fuzz
+
+echo
+echo "=== All tests passed"
+printf '%s\n' "${timings[@]}"
+printf '%-40s %5d s\n' "Total" $(($(date +%s) - run_started))

@@ -266,8 +266,9 @@ namespace StateXml
                 return true;
             }
 
-            // Text, references, comments, character data, processing instructions and end tags, up to
-            // the next start tag or the end of the root element.
+            // Text, references, comments, character data and end tags, up to the next start tag or the
+            // end of the root element. A processing instruction in an element is refused: JUCE's reader
+            // loops forever on one that text follows, and no saved state or preset holds one.
             bool readContent (std::vector<juce::String>& open)
             {
                 while (! open.empty())
@@ -298,8 +299,7 @@ namespace StateXml
                     }
                     else if (startsWith ("<?"))
                     {
-                        if (! (skipPast ("<?") && skipPast ("?>")))
-                            return false;
+                        return false;
                     }
                     else if (startsWith ("</"))
                     {

@@ -8,10 +8,11 @@
 
     JUCE's XML reader recurses once per nesting level and expands a document type's entities
     without bound, so a hostile document can exhaust the stack; it also reads bytes past the end
-    of a text cut inside a multi-byte character, and keeps attributes given twice, which the tree
-    then holds twice while a save writes only one of them. Text is therefore checked before JUCE
-    sees it, and refused unless it is well-formed, valid UTF-8 without a document type, nested no
-    deeper than maxDepth and no larger than maxTextBytes.
+    of a text cut inside a multi-byte character, keeps attributes given twice, which the tree then
+    holds twice while a save writes only one of them, and loops forever on text that follows a
+    processing instruction inside an element. Text is therefore checked before JUCE sees it, and
+    refused unless it is well-formed, valid UTF-8 without a document type and without processing
+    instructions inside elements, nested no deeper than maxDepth and no larger than maxTextBytes.
 */
 namespace StateXml
 {

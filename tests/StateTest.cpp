@@ -539,6 +539,7 @@ TEST (HostState, UnreadableBlobsChangeNothing)
         { "entity explosion", blobOf (R"(<!DOCTYPE PARAMS [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]><PARAMS mixLocked="1" presetName="&b;"/>)") },
         { "nested one level too deep", deep (StateXml::maxDepth) },
         { "nested 9000 deep", deep (9000) },
+        { "instruction in an element, then text", blobOf (R"(<PARAMS mixLocked="1"><?pi x?>text</PARAMS>)") },
     };
 
     for (const auto& [name, blob] : cases)
