@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, in four stages:
+# Builds everything and runs every test, in five stages:
 #   1. release build: unit tests on the linked processor, host-level tests on the built
 #      Tarnwick.vst3, and the soak (ten minutes of audio per filter mode);
 #   2. the same tests (without the soak) built with AddressSanitizer, LeakSanitizer and
 #      UndefinedBehaviorSanitizer, together with the libFuzzer targets;
 #   3. the stress test of the audio thread against the message thread under ThreadSanitizer;
 #   4. each fuzzer for a bounded time, from the seed corpus in tests/fuzz/corpus and the
-#      factory presets.
-# Stages 2 to 4 need clang. Environment: TARNWICK_JOBS (default: the number of cores),
+#      factory presets;
+#   5. the Windows cross build, its tests under Wine, and its renders compared with Linux's.
+# Stages 2 to 4 need clang, stage 5 MinGW-w64 and Wine. Environment: TARNWICK_JOBS (default: the number of cores),
 # TARNWICK_SOAK_MINUTES (10), TARNWICK_STRESS_SECONDS (20 under ThreadSanitizer, else 3) and
 # TARNWICK_FUZZ_SECONDS (60 per fuzzer).
 set -euo pipefail
@@ -40,7 +41,7 @@ stage()
 
 release()
 {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_BENCHMARKS=ON
     cmake --build build --parallel "$jobs"
     ctest --test-dir build --output-on-failure --parallel "$jobs"
 }
@@ -101,6 +102,7 @@ stage "Release build and tests" release
 stage "AddressSanitizer and UBSan build and tests" address_and_undefined
 stage "ThreadSanitizer stress test" thread
 stage "Fuzzers (${fuzz_seconds} s each)" fuzz
+stage "Windows cross build and tests under Wine" .ci/windows.sh
 
 echo
 echo "=== All tests passed"

@@ -10,6 +10,8 @@ packages=(
     clang libclang-rt-14-dev      # sanitizer builds and libFuzzer (the runtimes are only recommended)
     llvm                          # llvm-symbolizer, for readable sanitizer reports
     xvfb xauth                    # editor tests run against a virtual display
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev   # the Windows cross build
+    wine64                        # runs the Windows tests
 )
 
 as_root=()
