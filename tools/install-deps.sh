@@ -10,7 +10,7 @@ packages=(
     clang libclang-rt-14-dev      # sanitizer builds and libFuzzer (the runtimes are only recommended)
     llvm                          # llvm-symbolizer, for readable sanitizer reports
     xvfb xauth                    # editor tests run against a virtual display
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev   # the Windows cross build
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev googletest   # the Windows cross build
     wine64                        # runs the Windows tests
 )
 
