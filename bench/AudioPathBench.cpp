@@ -39,6 +39,20 @@ namespace
         setRealtimeCounter (state, sampleRate, blockSize);
     }
 
+    /** prepareToPlay of a processor that has played before, as a host calls it again after a
+        change of rate or block size, in the default (Hard) mode. It designs all three banks
+        whatever the mode; the Lineal kernels reach the audio thread afterwards.
+    */
+    void prepare (benchmark::State& state)
+    {
+        const auto sampleRate = (double) state.range (0);
+        TarnwickProcessor processor;
+        processor.prepareToPlay (sampleRate, 512);
+
+        for (auto _ : state)
+            processor.prepareToPlay (sampleRate, 512);
+    }
+
     /** The band splitter alone, 512-sample chunks at 48 kHz. */
     void splitter (benchmark::State& state)
     {
@@ -116,9 +130,11 @@ namespace
 
 BENCHMARK (processor)
     ->ArgNames ({ "mode", "rate", "block" })
-    ->ArgsProduct ({ { 0, 1, 2 }, { 44100, 48000, 96000 }, { 64, 512 } })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 44100, 48000, 96000, 192000 }, { 64, 512 } })
     ->MinTime (0.3)
     ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (prepare)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMillisecond);
 
 BENCHMARK (splitter)->ArgName ("mode")->DenseRange (0, 2)->MinTime (0.3)->Unit (benchmark::kMicrosecond);
 
