@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "processor/TarnwickProcessor.h"
+#include "processor/dsp/VectorPath.h"
 
 namespace AudioTest
 {
@@ -13,6 +14,13 @@ namespace AudioTest
         auto* parameter = processor.parameters.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     }
+
+    /** Runs the audio path on at most the given vector level while it lives. */
+    struct ScopedVectorLimit
+    {
+        explicit ScopedVectorLimit (int level) { VectorPath::limitTo ((VectorPath::Level) level); }
+        ~ScopedVectorLimit() { VectorPath::limitTo (VectorPath::avx512); }
+    };
 
     /** Fills every channel with reproducible white noise of the given peak. */
     inline void fillNoise (juce::AudioBuffer<float>& buffer, float peak, juce::int64 seed = 1)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstring>
 
 #include "AudioTestHelpers.h"
 #include "processor/dsp/BandSplitter.h"
@@ -324,6 +325,60 @@ TEST (BandSplitter, EveryRateGivesStableBanks)
             silence.clear();
             const auto tail = f.run (silence);
             EXPECT_LT (tail.getMagnitude (tail.getNumSamples() - 512, 512), 1.0e-3f) << "mode " << mode;
+        }
+    }
+}
+
+TEST (BandSplitter, HardBankGivesTheSameBitsOnEveryVectorPath)
+{
+    // The golden render pins the bits on Linux only; this holds wherever the tests run. The
+    // double-precision states are compared too: a fused multiply-add changes them long before
+    // it changes a float output. Chunks of odd sizes carry the states across calls, and at
+    // 22.05 kHz the top bands lie above the Nyquist frequency.
+    juce::AudioBuffer<float> noise (2, 2000);
+    AudioTest::fillNoise (noise, 1.0f);
+
+    struct Render
+    {
+        std::vector<float> bands;
+        std::vector<double> states;
+    };
+
+    const auto render = [&noise] (double rate, int level)
+    {
+        const AudioTest::ScopedVectorLimit limit (level);
+        SplitterFixture f (rate, 333, BandSplitter::hard);
+        Render out;
+
+        for (int start = 0; start < noise.getNumSamples(); start += f.maxBlockSize)
+        {
+            const auto n = std::min (f.maxBlockSize, noise.getNumSamples() - start);
+            f.splitter.process (noise.getReadPointer (0, start), noise.getReadPointer (1, start), n, f.bands);
+
+            for (auto& band : f.bands)
+                for (int c = 0; c < 2; ++c)
+                    out.bands.insert (out.bands.end(), band.getReadPointer (c), band.getReadPointer (c) + n);
+
+            for (auto& band : f.splitter.sections)
+                for (auto& section : band)
+                    out.states.insert (out.states.end(), { section.s1[0], section.s1[1], section.s2[0], section.s2[1] });
+        }
+
+        return out;
+    };
+
+    const auto sameBits = [] (const auto& a, const auto& b)
+    { return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (a[0])) == 0; };
+
+    for (double rate : { 22050.0, 48000.0, 192000.0 })
+    {
+        const auto baseline = render (rate, VectorPath::sse2);
+
+        for (int level = VectorPath::sse2 + 1; level <= VectorPath::supported(); ++level)
+        {
+            const auto out = render (rate, level);
+            EXPECT_TRUE (sameBits (out.bands, baseline.bands)) << rate << " Hz, " << VectorPath::name ((VectorPath::Level) level);
+            EXPECT_TRUE (sameBits (out.states, baseline.states)) << rate << " Hz, " << VectorPath::name ((VectorPath::Level) level);
         }
     }
 }

@@ -100,6 +100,12 @@ TEST (GoldenRender, OutputIsBitIdenticalToTheReference)
 
     const juce::uint64 expected[]{ 11213803224235904611ull, 5371956884637750733ull, 1957545342365380242ull };
 
-    for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
-        EXPECT_EQ (renderSession (mode), expected[mode]) << "mode " << mode;
+    // Every vector path the machine has, the baseline first.
+    for (int level = VectorPath::sse2; level <= VectorPath::supported(); ++level)
+    {
+        const AudioTest::ScopedVectorLimit limit (level);
+
+        for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
+            EXPECT_EQ (renderSession (mode), expected[mode]) << "mode " << mode << ", " << VectorPath::name ((VectorPath::Level) level);
+    }
 }

@@ -1,5 +1,8 @@
 #include "BandSplitter.h"
 
+#include "HardBank.h"
+#include "VectorPath.h"
+
 #include <complex>
 
 namespace
@@ -241,21 +244,15 @@ void BandSplitter::process (const float* inL, const float* inR, int n, juce::Aud
 
 void BandSplitter::processHard (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
 {
-    // The 32 band and channel chains are independent, so they run side by side, one sample at
-    // a time, from copies laid out lane by lane (lane = 2 band + channel); that lets the
-    // compiler keep several chains in each vector register. Each lane does exactly the
-    // arithmetic it would do alone.
-    constexpr int lanes = 2 * numBands;
+    static_assert (HardBank::lanes == 2 * numBands && HardBank::sectionsPerLane == sectionsPerBand);
 
-    struct Lanes
-    {
-        double g[sectionsPerBand][lanes], gPlusK[sectionsPerBand][lanes], h[sectionsPerBand][lanes];
-        double s1[sectionsPerBand][lanes], s2[sectionsPerBand][lanes];
-    } bank;
+    // The widest kernel the machine runs; all of them give the same bits.
+    static constexpr HardBank::Kernel kernels[]{ HardBank::runSse2, HardBank::runAvx2, HardBank::runAvx512 };
 
-    float* outputs[lanes];
+    HardBank::Lanes bank;
+    float* outputs[HardBank::lanes];
 
-    for (int lane = 0; lane < lanes; ++lane)
+    for (int lane = 0; lane < HardBank::lanes; ++lane)
     {
         const auto band = lane / 2, channel = lane % 2;
         outputs[lane] = bandBuffers[band].getWritePointer (channel);
@@ -271,29 +268,9 @@ void BandSplitter::processHard (const float* inL, const float* inR, int n, juce:
         }
     }
 
-    for (int i = 0; i < n; ++i)
-    {
-        double x[lanes];
+    kernels[VectorPath::active()](bank, inL, inR, n, hardGain, outputs);
 
-        for (int lane = 0; lane < lanes; lane += 2)
-        {
-            x[lane] = (double) inL[i];
-            x[lane + 1] = (double) inR[i];
-        }
-
-        // Sections 0 to 3 pass their high-pass output on, sections 4 to 7 their low-pass output.
-        for (int s = 0; s < sectionsPerBand; ++s)
-            for (int lane = 0; lane < lanes; ++lane)
-            {
-                const auto out = TptSection::step (x[lane], bank.g[s][lane], bank.gPlusK[s][lane], bank.h[s][lane], bank.s1[s][lane], bank.s2[s][lane]);
-                x[lane] = s < 4 ? out.highPass : out.lowPass;
-            }
-
-        for (int lane = 0; lane < lanes; ++lane)
-            outputs[lane][i] = (float) (x[lane] * hardGain);
-    }
-
-    for (int lane = 0; lane < lanes; ++lane)
+    for (int lane = 0; lane < HardBank::lanes; ++lane)
         for (int s = 0; s < sectionsPerBand; ++s)
         {
             auto& section = sections[lane / 2][s];
