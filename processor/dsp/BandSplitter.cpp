@@ -78,6 +78,9 @@ void BandSplitter::designSoft (double sampleRate)
                                              ? new Coefficients (0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f)
                                              : new Coefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (sampleRate, centre, 1.0f));
 
+        // processSoft runs second-order sets only.
+        jassert (coefficients->getFilterOrder() == 2);
+
         for (auto& filter : softFilters[band])
         {
             filter.coefficients = coefficients;
@@ -282,18 +285,49 @@ void BandSplitter::processHard (const float* inL, const float* inR, int n, juce:
 void BandSplitter::processSoft (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
 {
     // Sample by sample across all 32 filters rather than filter by filter, so that the
-    // filters' independent recursions overlap in the processor's pipelines.
+    // filters' independent recursions overlap in the processor's pipelines; coefficients and
+    // states are read once per chunk. The two filters of a band share their coefficients.
+    struct Biquad
+    {
+        float b0, b1, b2, a1, a2;
+    } biquads[numBands];
+
+    float states[numBands][2][2];
     float* outputs[numBands][2];
 
     for (int band = 0; band < numBands; ++band)
-        for (int c = 0; c < 2; ++c)
-            outputs[band][c] = bandBuffers[band].getWritePointer (c);
+    {
+        const auto* c = softFilters[band][0].coefficients->getRawCoefficients();
+        biquads[band] = { c[0], c[1], c[2], c[3], c[4] };
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            outputs[band][channel] = bandBuffers[band].getWritePointer (channel);
+            states[band][channel][0] = softFilters[band][channel].state[0];
+            states[band][channel][1] = softFilters[band][channel].state[1];
+        }
+    }
 
     for (int i = 0; i < n; ++i)
         for (int band = 0; band < numBands; ++band)
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const auto& c = biquads[band];
+                auto& state = states[band][channel];
+                const auto x = channel == 0 ? inL[i] : inR[i];
+
+                // JUCE's second-order step, operation for operation.
+                const auto y = (c.b0 * x) + state[0];
+                state[0] = (c.b1 * x) - (c.a1 * y) + state[1];
+                state[1] = (c.b2 * x) - (c.a2 * y);
+                outputs[band][channel][i] = y * softGain;
+            }
+
+    for (int band = 0; band < numBands; ++band)
+        for (int channel = 0; channel < 2; ++channel)
         {
-            outputs[band][0][i] = softFilters[band][0].processSample (inL[i]) * softGain;
-            outputs[band][1][i] = softFilters[band][1].processSample (inR[i]) * softGain;
+            softFilters[band][channel].state[0] = states[band][channel][0];
+            softFilters[band][channel].state[1] = states[band][channel][1];
         }
 }
 
