@@ -22,7 +22,7 @@ namespace
         AudioTest::setParameter (processor, "filter", (float) mode);
         processor.prepareToPlay (sampleRate, blockSize);
 
-        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (processor.splitter, blockSize))
+        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (AudioPathAccess::splitter (processor), blockSize))
             state.SkipWithError ("The Lineal kernels did not arrive.");
 
         juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);

@@ -6,6 +6,18 @@
 #include "processor/TarnwickProcessor.h"
 #include "processor/dsp/VectorPath.h"
 
+/** The one way for tests and benchmarks into the processor's audio path, to check what
+    prepareToPlay and processBlock left there.
+*/
+struct AudioPathAccess
+{
+    static BandSplitter& splitter (TarnwickProcessor& processor) { return processor.splitter; }
+    static auto& echoLines (TarnwickProcessor& processor) { return processor.echoLines; }
+    static EchoLine& dryLine (TarnwickProcessor& processor) { return processor.dryLine; }
+    static auto& highPassFilters (TarnwickProcessor& processor) { return processor.highPassFilters; }
+    static float lastHp (const TarnwickProcessor& processor) { return processor.lastHp; }
+};
+
 namespace AudioTest
 {
     /** Sets a parameter's plain value through its normalised form, as a host does. */

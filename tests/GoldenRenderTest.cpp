@@ -23,7 +23,7 @@ namespace
 
         if (mode == BandSplitter::lineal)
         {
-            EXPECT_TRUE (AudioTest::waitForLinealKernels (processor.splitter, 512));
+            EXPECT_TRUE (AudioTest::waitForLinealKernels (AudioPathAccess::splitter (processor), 512));
         }
 
         for (int band = 0; band < CurveModel::numBands; ++band)
