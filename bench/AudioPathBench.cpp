@@ -53,12 +53,24 @@ namespace
             processor.prepareToPlay (sampleRate, 512);
     }
 
-    /** The band splitter alone, 512-sample chunks at 48 kHz. */
+    /** The band splitter alone, 512-sample chunks at 48 kHz, on at most the given vector level
+        (0 SSE2, 1 AVX2, 2 AVX-512); levels that the machine lacks are skipped.
+    */
     void splitter (benchmark::State& state)
     {
         const auto mode = (int) state.range (0);
+        const auto level = (int) state.range (1);
         constexpr double sampleRate = 48000.0;
         constexpr int blockSize = 512;
+
+        if (level > VectorPath::supported())
+        {
+            state.SkipWithError ("This machine lacks the vector level.");
+            return;
+        }
+
+        const AudioTest::ScopedVectorLimit limit (level);
+        state.SetLabel (VectorPath::name ((VectorPath::Level) level));
 
         BandSplitter bank;
         bank.prepare (sampleRate, blockSize);
@@ -136,13 +148,18 @@ BENCHMARK (processor)
 
 BENCHMARK (prepare)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMillisecond);
 
-BENCHMARK (splitter)->ArgName ("mode")->DenseRange (0, 2)->MinTime (0.3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (splitter)
+    ->ArgNames ({ "mode", "vector" })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2 } })
+    ->MinTime (0.3)
+    ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (echoLines)->ArgName ("moving")->DenseRange (0, 2)->MinTime (0.3)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::AddCustomContext ("vector level", VectorPath::name (VectorPath::supported()));
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,7 @@
 #pragma once
 
 /** The Hard bank's inner loop: 16 bands of eight TPT sections for two channels, run as 32
-    independent chains (lane = 2 band + channel) side by side, one sample at a time. The loop
+    independent chains (lane = 2 band + channel), as many side by side as a vector holds. The loop
     is compiled once per vector width, each in its own file with its own instruction set and
     without fused multiply-add, so that every width does each lane's arithmetic exactly as
     TptSection::step does it alone and all give the same bits.
