@@ -6,6 +6,8 @@
 // counter "xRealtime".
 namespace
 {
+    const char* const levelNames[]{ "SSE2", "AVX2", "AVX-512" };
+
     void setRealtimeCounter (benchmark::State& state, double sampleRate, int blockSize)
     {
         state.counters["xRealtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
@@ -63,14 +65,14 @@ namespace
         constexpr double sampleRate = 48000.0;
         constexpr int blockSize = 512;
 
-        if (level > VectorPath::supported())
+        if (level > Simd::highestSupported())
         {
             state.SkipWithError ("This machine lacks the vector level.");
             return;
         }
 
-        const AudioTest::ScopedVectorLimit limit (level);
-        state.SetLabel (VectorPath::name ((VectorPath::Level) level));
+        const AudioTest::ScopedSimdLimit limit ((Simd::Level) level);
+        state.SetLabel (levelNames[level]);
 
         BandSplitter bank;
         bank.prepare (sampleRate, blockSize);
@@ -159,7 +161,7 @@ BENCHMARK (echoLines)->ArgName ("moving")->DenseRange (0, 2)->MinTime (0.3)->Uni
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::AddCustomContext ("vector level", VectorPath::name (VectorPath::supported()));
+    benchmark::AddCustomContext ("vector level", levelNames[Simd::highestSupported()]);
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

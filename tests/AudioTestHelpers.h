@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "processor/TarnwickProcessor.h"
-#include "processor/dsp/VectorPath.h"
+#include "processor/dsp/Simd.h"
 
 /** The one way for tests and benchmarks into the processor's audio path, to check what
     prepareToPlay and processBlock left there.
@@ -27,13 +27,6 @@ namespace AudioTest
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     }
 
-    /** Runs the audio path on at most the given vector level while it lives. */
-    struct ScopedVectorLimit
-    {
-        explicit ScopedVectorLimit (int level) { VectorPath::limitTo ((VectorPath::Level) level); }
-        ~ScopedVectorLimit() { VectorPath::limitTo (VectorPath::avx512); }
-    };
-
     /** Fills every channel with reproducible white noise of the given peak. */
     inline void fillNoise (juce::AudioBuffer<float>& buffer, float peak, juce::int64 seed = 1)
     {
@@ -43,6 +36,13 @@ namespace AudioTest
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 buffer.setSample (c, i, peak * (2.0f * random.nextFloat() - 1.0f));
     }
+
+    /** Caps the vector level of the kernels prepared while it lives. */
+    struct ScopedSimdLimit
+    {
+        explicit ScopedSimdLimit (Simd::Level limit) { Simd::setLimit (limit); }
+        ~ScopedSimdLimit() { Simd::setLimit (Simd::avx512); }
+    };
 
     /** Runs silence through the Lineal bank until every convolution has taken up its kernel
         from the loader thread and finished JUCE's crossfade to it, then clears the bank.

@@ -349,7 +349,7 @@ TEST (BandSplitter, HardBankGivesTheSameBitsOnEveryVectorPath)
     // The definition; level -1 renders it, any other level runs the splitter on that path.
     const auto render = [&] (double rate, int level)
     {
-        const AudioTest::ScopedVectorLimit limit (juce::jmax (0, level));
+        const AudioTest::ScopedSimdLimit limit ((Simd::Level) juce::jmax (0, level));
         SplitterFixture f (rate, 333, BandSplitter::hard);
         Render out;
 
@@ -397,11 +397,11 @@ TEST (BandSplitter, HardBankGivesTheSameBitsOnEveryVectorPath)
     {
         const auto definition = render (rate, -1);
 
-        for (int level = VectorPath::sse2; level <= VectorPath::supported(); ++level)
+        for (int level = Simd::baseline; level <= Simd::highestSupported(); ++level)
         {
             const auto out = render (rate, level);
-            EXPECT_TRUE (sameBits (out.bands, definition.bands)) << rate << " Hz, " << VectorPath::name ((VectorPath::Level) level);
-            EXPECT_TRUE (sameBits (out.states, definition.states)) << rate << " Hz, " << VectorPath::name ((VectorPath::Level) level);
+            EXPECT_TRUE (sameBits (out.bands, definition.bands)) << rate << " Hz, level " << level;
+            EXPECT_TRUE (sameBits (out.states, definition.states)) << rate << " Hz, level " << level;
         }
     }
 }

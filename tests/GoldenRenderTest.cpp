@@ -100,12 +100,13 @@ TEST (GoldenRender, OutputIsBitIdenticalToTheReference)
 
     const juce::uint64 expected[]{ 11213803224235904611ull, 5371956884637750733ull, 1957545342365380242ull };
 
-    // Every vector path the machine has, the baseline first.
-    for (int level = VectorPath::sse2; level <= VectorPath::supported(); ++level)
-    {
-        const AudioTest::ScopedVectorLimit limit (level);
+    for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
+        EXPECT_EQ (renderSession (mode), expected[mode]) << "mode " << mode;
 
-        for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
-            EXPECT_EQ (renderSession (mode), expected[mode]) << "mode " << mode << ", " << VectorPath::name ((VectorPath::Level) level);
+    // The Hard bank on every narrower vector path the machine has.
+    for (int level = Simd::baseline; level < Simd::highestSupported(); ++level)
+    {
+        const AudioTest::ScopedSimdLimit limit ((Simd::Level) level);
+        EXPECT_EQ (renderSession (BandSplitter::hard), expected[BandSplitter::hard]) << "level " << level;
     }
 }

@@ -1,7 +1,6 @@
 #include "BandSplitter.h"
 
-#include "HardBank.h"
-#include "VectorPath.h"
+#include "Simd.h"
 
 #include <complex>
 
@@ -38,6 +37,10 @@ void BandSplitter::prepare (double sampleRate, int maximumBlockSize)
 
 void BandSplitter::designHard (double sampleRate)
 {
+    // The widest kernel the machine runs; all of them give the same bits.
+    static constexpr HardBank::Kernel kernels[]{ HardBank::runSse2, HardBank::runAvx2, HardBank::runAvx512 };
+    hardKernel = kernels[Simd::current()];
+
     using CurveModel::bandEdges;
 
     for (int band = 0; band < numBands; ++band)
@@ -249,9 +252,6 @@ void BandSplitter::processHard (const float* inL, const float* inR, int n, juce:
 {
     static_assert (HardBank::lanes == 2 * numBands && HardBank::sectionsPerLane == sectionsPerBand);
 
-    // The widest kernel the machine runs; all of them give the same bits.
-    static constexpr HardBank::Kernel kernels[]{ HardBank::runSse2, HardBank::runAvx2, HardBank::runAvx512 };
-
     HardBank::Lanes bank;
     float* outputs[HardBank::lanes];
 
@@ -271,7 +271,7 @@ void BandSplitter::processHard (const float* inL, const float* inR, int n, juce:
         }
     }
 
-    kernels[VectorPath::active()](bank, inL, inR, n, hardGain, outputs);
+    hardKernel (bank, inL, inR, n, hardGain, outputs);
 
     for (int lane = 0; lane < HardBank::lanes; ++lane)
         for (int s = 0; s < sectionsPerBand; ++s)

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../CurveModel.h"
+#include "HardBank.h"
 #include "TptSection.h"
 
 /** Splits a stereo signal into the 16 bands with one of three filter banks: 0 Soft (one resonant
@@ -72,6 +73,8 @@ public:
     int linealStartLength = 0;
 
 private:
+    HardBank::Kernel hardKernel = HardBank::runSse2;
+
     void designHard (double sampleRate);
     void designSoft (double sampleRate);
     void designLineal (double sampleRate, int maximumBlockSize);
