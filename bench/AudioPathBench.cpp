@@ -6,6 +6,8 @@
 // counter "xRealtime".
 namespace
 {
+    const char* const levelNames[]{ "SSE2", "AVX2", "AVX-512" };
+
     void setRealtimeCounter (benchmark::State& state, double sampleRate, int blockSize)
     {
         state.counters["xRealtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
@@ -22,7 +24,7 @@ namespace
         AudioTest::setParameter (processor, "filter", (float) mode);
         processor.prepareToPlay (sampleRate, blockSize);
 
-        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (processor.splitter, blockSize))
+        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (AudioPathAccess::splitter (processor), blockSize))
             state.SkipWithError ("The Lineal kernels did not arrive.");
 
         juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
@@ -39,12 +41,38 @@ namespace
         setRealtimeCounter (state, sampleRate, blockSize);
     }
 
-    /** The band splitter alone, 512-sample chunks at 48 kHz. */
+    /** prepareToPlay of a processor that has played before, as a host calls it again after a
+        change of rate or block size, in the default (Hard) mode. It designs all three banks
+        whatever the mode; the Lineal kernels reach the audio thread afterwards.
+    */
+    void prepare (benchmark::State& state)
+    {
+        const auto sampleRate = (double) state.range (0);
+        TarnwickProcessor processor;
+        processor.prepareToPlay (sampleRate, 512);
+
+        for (auto _ : state)
+            processor.prepareToPlay (sampleRate, 512);
+    }
+
+    /** The band splitter alone, 512-sample chunks at 48 kHz, on at most the given vector level
+        (0 SSE2, 1 AVX2, 2 AVX-512); levels that the machine lacks are skipped.
+    */
     void splitter (benchmark::State& state)
     {
         const auto mode = (int) state.range (0);
+        const auto level = (int) state.range (1);
         constexpr double sampleRate = 48000.0;
         constexpr int blockSize = 512;
+
+        if (level > Simd::highestSupported())
+        {
+            state.SkipWithError ("This machine lacks the vector level.");
+            return;
+        }
+
+        const AudioTest::ScopedSimdLimit limit ((Simd::Level) level);
+        state.SetLabel (levelNames[level]);
 
         BandSplitter bank;
         bank.prepare (sampleRate, blockSize);
@@ -116,17 +144,24 @@ namespace
 
 BENCHMARK (processor)
     ->ArgNames ({ "mode", "rate", "block" })
-    ->ArgsProduct ({ { 0, 1, 2 }, { 44100, 48000, 96000 }, { 64, 512 } })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 44100, 48000, 96000, 192000 }, { 64, 512 } })
     ->MinTime (0.3)
     ->Unit (benchmark::kMicrosecond);
 
-BENCHMARK (splitter)->ArgName ("mode")->DenseRange (0, 2)->MinTime (0.3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (prepare)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMillisecond);
+
+BENCHMARK (splitter)
+    ->ArgNames ({ "mode", "vector" })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2 } })
+    ->MinTime (0.3)
+    ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (echoLines)->ArgName ("moving")->DenseRange (0, 2)->MinTime (0.3)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::AddCustomContext ("vector level", levelNames[Simd::highestSupported()]);
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

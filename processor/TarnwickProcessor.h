@@ -13,7 +13,7 @@
 
 /** The sixteen-band echo: parameters, curve model, audio path and the instance's state.
 
-    Members that the editor reads and writes are public. Those shared with the audio thread are
+    Members that the editor reads and writes are public; the audio path is private. Those shared with the audio thread are
     atomic per element; nothing relies on two elements being updated together.
 */
 class TarnwickProcessor : public juce::AudioProcessor
@@ -85,7 +85,7 @@ public:
     void randomiseWithNewSeed();
 
     //==============================================================================
-    std::atomic<bool> mixLocked { false };
+    std::atomic<bool> mixLocked{ false };
     int editorWidth = 0;
 
     juce::AudioProcessorValueTreeState parameters;
@@ -93,15 +93,20 @@ public:
     std::atomic<float> curveSlots[CurveModel::numSlots][CurveModel::numCurves][CurveModel::numBands];
     std::atomic<int> bandState[CurveModel::numBands];
     std::atomic<float> levelHistory[CurveModel::levelHistorySize];
-    std::atomic<int> levelHistoryIndex { 0 };
+    std::atomic<int> levelHistoryIndex{ 0 };
 
     std::vector<juce::ValueTree> undoStack;
     std::vector<juce::ValueTree> redoStack;
     juce::ValueTree currentSnapshot;
     juce::ValueTree referenceSnapshot;
 
+private:
     //==============================================================================
-    // The audio path: touched only by prepareToPlay and processBlock.
+    // The audio path: touched only by prepareToPlay and processBlock, so that no code outside
+    // them (the editor's least of all) can reach the audio thread's data. Tests see it through
+    // AudioPathAccess (tests/AudioTestHelpers.h).
+    friend struct AudioPathAccess;
+
     EchoLine dryLine;
     int activeFilterMode = -1;
     BandSplitter splitter;
@@ -133,7 +138,6 @@ public:
 
     float lastHp = -1.0f;
 
-private:
     void prepareWetChain();
     void processWetChain (int chunkLength);
 

@@ -147,7 +147,7 @@ TEST (AudioPath, DelaysFollowScaleWarpAndTonal)
         rig.setAllCurves (CurveModel::delayCurve, c.curve);
         rig.applyBlockValues();
 
-        for (auto& line : rig.processor.echoLines)
+        for (auto& line : AudioPathAccess::echoLines (rig.processor))
             EXPECT_EQ (line.targetDelay, c.expected);
     }
 }
@@ -172,7 +172,7 @@ TEST (AudioPath, MorphBlendsNeighbouringSlots)
     {
         setParameter (rig.processor, "morph", c.morph);
         rig.applyBlockValues();
-        EXPECT_EQ (rig.processor.echoLines[3].targetDelay, c.expected) << "morph " << c.morph;
+        EXPECT_EQ (AudioPathAccess::echoLines (rig.processor)[3].targetDelay, c.expected) << "morph " << c.morph;
     }
 }
 
@@ -195,7 +195,7 @@ TEST (AudioPath, BlockValuesReachEveryLine)
         setParameter (rig.processor, "inKey", c.rampLength > 1000 ? 1.0f : 0.0f);
         rig.applyBlockValues();
 
-        for (auto& line : rig.processor.echoLines)
+        for (auto& line : AudioPathAccess::echoLines (rig.processor))
         {
             EXPECT_EQ (line.rampLength, c.rampLength);
             EXPECT_EQ (line.pingPong, c.rampLength % 2 == 0);
@@ -203,9 +203,9 @@ TEST (AudioPath, BlockValuesReachEveryLine)
         }
 
         // The dry line never glides, crossfades or crosses its channels.
-        EXPECT_EQ (rig.processor.dryLine.rampLength, 0);
-        EXPECT_FALSE (rig.processor.dryLine.pingPong);
-        EXPECT_FALSE (rig.processor.dryLine.inKey);
+        EXPECT_EQ (AudioPathAccess::dryLine (rig.processor).rampLength, 0);
+        EXPECT_FALSE (AudioPathAccess::dryLine (rig.processor).pingPong);
+        EXPECT_FALSE (AudioPathAccess::dryLine (rig.processor).inKey);
     }
 }
 
@@ -245,7 +245,7 @@ TEST (AudioPath, FeedbackGainsAndTheReleaseRule)
         rig.render (buffer);
 
         // Band 15 rings for well under a millisecond, so its first echo is written on silence.
-        const auto& line = rig.processor.echoLines[15];
+        const auto& line = AudioPathAccess::echoLines (rig.processor)[15];
         const auto delay = (int) line.targetDelay;
         const auto& written = line.channels[0];
 
@@ -280,7 +280,7 @@ TEST (AudioPath, EachBandEchoesAtItsComputedDelay)
             auto buffer = impulse (2, 2600);
             rig.render (buffer, 300);
 
-            const auto delay = (int) rig.processor.echoLines[band].targetDelay;
+            const auto delay = (int) AudioPathAccess::echoLines (rig.processor)[band].targetDelay;
             ASSERT_GT (delay, 900);
             EXPECT_EQ (buffer.getMagnitude (0, delay), 0.0f);
             EXPECT_NE (buffer.getSample (0, delay), 0.0f);
@@ -362,7 +362,7 @@ TEST (AudioPath, MixFullPassesOffBandsUndelayedUnpannedAndDry)
     buffer = input;
     rig.render (buffer);
 
-    ASSERT_GT (rig.processor.echoLines[0].targetDelay, (float) buffer.getNumSamples());
+    ASSERT_GT (AudioPathAccess::echoLines (rig.processor)[0].targetDelay, (float) buffer.getNumSamples());
     EXPECT_EQ (buffer.getMagnitude (0, buffer.getNumSamples()), 0.0f);
 }
 
@@ -467,8 +467,8 @@ TEST (AudioPath, AnOffBandFreezesItsLineAndResumesWhereItStopped)
         rig->render (silence);
     }
 
-    const auto& frozen = a.processor.echoLines[12];
-    const auto& running = b.processor.echoLines[12];
+    const auto& frozen = AudioPathAccess::echoLines (a.processor)[12];
+    const auto& running = AudioPathAccess::echoLines (b.processor)[12];
     EXPECT_EQ (frozen.writeIndex, running.writeIndex);
     EXPECT_EQ (frozen.channels, running.channels);
 
@@ -589,7 +589,7 @@ TEST (AudioPath, LinealDelaysDryAndBandsByTheReportedLatency)
     setParameter (rig.processor, "filter", 2.0f);
     rig.prepare();
     EXPECT_EQ (rig.processor.getLatencySamples(), 4096);
-    ASSERT_TRUE (AudioTest::waitForLinealKernels (rig.processor.splitter, rig.maxBlockSize));
+    ASSERT_TRUE (AudioTest::waitForLinealKernels (AudioPathAccess::splitter (rig.processor), rig.maxBlockSize));
 
     // All bands pass through undelayed by their lines; with Mix at 50 % half of the output is
     // the dry path and half the bands' sum, and both arrive together, 4096 samples late.
@@ -645,8 +645,8 @@ TEST (AudioPath, EveryRateAndHighPassStaysStable)
             setParameter (rig.processor, "hp", hp);
             auto buffer = noise (2, 1);
             rig.render (buffer);
-            ASSERT_LT (largestPole (*rig.processor.highPassFilters[0].coefficients), 1.0) << "hp " << hp;
-            ASSERT_EQ (rig.processor.highPassFilters[1].coefficients, rig.processor.highPassFilters[0].coefficients);
+            ASSERT_LT (largestPole (*AudioPathAccess::highPassFilters (rig.processor)[0].coefficients), 1.0) << "hp " << hp;
+            ASSERT_EQ (AudioPathAccess::highPassFilters (rig.processor)[1].coefficients, AudioPathAccess::highPassFilters (rig.processor)[0].coefficients);
         }
 
         // Loud noise with full feedback under a sweeping high-pass, in every filter mode.
@@ -675,12 +675,12 @@ TEST (AudioPath, HighPassCoefficientsAt48k)
     Rig rig;
     setParameter (rig.processor, "hp", 10000.0f);
     rig.prepare();
-    EXPECT_EQ (rig.processor.lastHp, 10000.0f);
+    EXPECT_EQ (AudioPathAccess::lastHp (rig.processor), 10000.0f);
 
     // c = tan (pi 10000 / 48000) = 0.7673; b0 = 1 / (c sqrt 2 + 1 + c^2).
     const auto c = std::tan (3.1415927f * 10000.0f / 48000.0f);
     EXPECT_NEAR (c, 0.7673f, 1.0e-4f);
-    const auto* coefficients = rig.processor.highPassFilters[0].coefficients->getRawCoefficients();
+    const auto* coefficients = AudioPathAccess::highPassFilters (rig.processor)[0].coefficients->getRawCoefficients();
     EXPECT_NEAR (coefficients[0], 1.0f / (c * 1.4142135f + 1.0f + c * c), 1.0e-7f);
     EXPECT_EQ (coefficients[1], -2.0f * coefficients[0]);
 }

@@ -4,6 +4,19 @@
 #include <thread>
 
 #include "processor/TarnwickProcessor.h"
+#include "processor/dsp/Simd.h"
+
+/** The one way for tests and benchmarks into the processor's audio path, to check what
+    prepareToPlay and processBlock left there.
+*/
+struct AudioPathAccess
+{
+    static BandSplitter& splitter (TarnwickProcessor& processor) { return processor.splitter; }
+    static auto& echoLines (TarnwickProcessor& processor) { return processor.echoLines; }
+    static EchoLine& dryLine (TarnwickProcessor& processor) { return processor.dryLine; }
+    static auto& highPassFilters (TarnwickProcessor& processor) { return processor.highPassFilters; }
+    static float lastHp (const TarnwickProcessor& processor) { return processor.lastHp; }
+};
 
 namespace AudioTest
 {
@@ -23,6 +36,13 @@ namespace AudioTest
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 buffer.setSample (c, i, peak * (2.0f * random.nextFloat() - 1.0f));
     }
+
+    /** Caps the vector level of the kernels prepared while it lives. */
+    struct ScopedSimdLimit
+    {
+        explicit ScopedSimdLimit (Simd::Level limit) { Simd::setLimit (limit); }
+        ~ScopedSimdLimit() { Simd::setLimit (Simd::avx512); }
+    };
 
     /** Runs silence through the Lineal bank until every convolution has taken up its kernel
         from the loader thread and finished JUCE's crossfade to it, then clears the bank.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstring>
 
 #include "AudioTestHelpers.h"
 #include "processor/dsp/BandSplitter.h"
@@ -324,6 +325,83 @@ TEST (BandSplitter, EveryRateGivesStableBanks)
             silence.clear();
             const auto tail = f.run (silence);
             EXPECT_LT (tail.getMagnitude (tail.getNumSamples() - 512, 512), 1.0e-3f) << "mode " << mode;
+        }
+    }
+}
+
+TEST (BandSplitter, HardBankGivesTheSameBitsOnEveryVectorPath)
+{
+    // Every vector path against a plain rendering of the definition, one band, channel and
+    // sample at a time through TptSection::step: the outputs and the double-precision states
+    // (a fused multiply-add changes those long before it changes a float output) bit for bit,
+    // wherever the tests run. Chunks of many sizes, some shorter than the eight sections, carry
+    // the states across calls; at 22.05 kHz the top bands lie above the Nyquist frequency.
+    juce::AudioBuffer<float> noise (2, 2000);
+    AudioTest::fillNoise (noise, 1.0f);
+    const int chunkSizes[]{ 333, 1, 7, 8, 64, 5 };
+
+    struct Render
+    {
+        std::vector<float> bands;
+        std::vector<double> states;
+    };
+
+    // The definition; level -1 renders it, any other level runs the splitter on that path.
+    const auto render = [&] (double rate, int level)
+    {
+        const AudioTest::ScopedSimdLimit limit ((Simd::Level) juce::jmax (0, level));
+        SplitterFixture f (rate, 333, BandSplitter::hard);
+        Render out;
+
+        for (int start = 0, chunk = 0; start < noise.getNumSamples(); ++chunk)
+        {
+            const auto n = std::min (chunkSizes[chunk % 6], noise.getNumSamples() - start);
+
+            if (level >= 0)
+                f.splitter.process (noise.getReadPointer (0, start), noise.getReadPointer (1, start), n, f.bands);
+            else
+                for (int band = 0; band < numBands; ++band)
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < n; ++i)
+                        {
+                            auto x = (double) noise.getSample (c, start + i);
+
+                            for (int s = 0; s < BandSplitter::sectionsPerBand; ++s)
+                            {
+                                auto& section = f.splitter.sections[band][s];
+                                const auto o = TptSection::step (x, section.g, section.g + section.k, section.h, section.s1[c], section.s2[c]);
+                                x = s < 4 ? o.highPass : o.lowPass;
+                            }
+
+                            f.bands[band].setSample (c, i, (float) (x * 1.41253754));
+                        }
+
+            for (auto& band : f.bands)
+                for (int c = 0; c < 2; ++c)
+                    out.bands.insert (out.bands.end(), band.getReadPointer (c), band.getReadPointer (c) + n);
+
+            for (auto& band : f.splitter.sections)
+                for (auto& section : band)
+                    out.states.insert (out.states.end(), { section.s1[0], section.s1[1], section.s2[0], section.s2[1] });
+
+            start += n;
+        }
+
+        return out;
+    };
+
+    const auto sameBits = [] (const auto& a, const auto& b)
+    { return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (a[0])) == 0; };
+
+    for (double rate : { 22050.0, 48000.0, 192000.0 })
+    {
+        const auto definition = render (rate, -1);
+
+        for (int level = Simd::baseline; level <= Simd::highestSupported(); ++level)
+        {
+            const auto out = render (rate, level);
+            EXPECT_TRUE (sameBits (out.bands, definition.bands)) << rate << " Hz, level " << level;
+            EXPECT_TRUE (sameBits (out.states, definition.states)) << rate << " Hz, level " << level;
         }
     }
 }

@@ -23,7 +23,7 @@ namespace
 
         if (mode == BandSplitter::lineal)
         {
-            EXPECT_TRUE (AudioTest::waitForLinealKernels (processor.splitter, 512));
+            EXPECT_TRUE (AudioTest::waitForLinealKernels (AudioPathAccess::splitter (processor), 512));
         }
 
         for (int band = 0; band < CurveModel::numBands; ++band)
@@ -102,4 +102,11 @@ TEST (GoldenRender, OutputIsBitIdenticalToTheReference)
 
     for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
         EXPECT_EQ (renderSession (mode), expected[mode]) << "mode " << mode;
+
+    // The Hard bank on every narrower vector path the machine has.
+    for (int level = Simd::baseline; level < Simd::highestSupported(); ++level)
+    {
+        const AudioTest::ScopedSimdLimit limit ((Simd::Level) level);
+        EXPECT_EQ (renderSession (BandSplitter::hard), expected[BandSplitter::hard]) << "level " << level;
+    }
 }

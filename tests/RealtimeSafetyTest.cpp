@@ -254,10 +254,10 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 
                                AudioThread::watch ([&] { processor.processBlock (hostBlock, midi); });
 
-                               modeChanges += processor.splitter.mode != lastMode ? 1 : 0;
-                               lastMode = processor.splitter.mode;
+                               modeChanges += AudioPathAccess::splitter (processor).mode != lastMode ? 1 : 0;
+                               lastMode = AudioPathAccess::splitter (processor).mode;
 
-                               kernelsInstalled = kernelsInstalled || processor.splitter.convolutions[15]->getCurrentIRSize() == 8192;
+                               kernelsInstalled = kernelsInstalled || AudioPathAccess::splitter (processor).convolutions[15]->getCurrentIRSize() == 8192;
 
                                if (block > 5000)
                                    break;

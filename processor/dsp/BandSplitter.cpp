@@ -1,5 +1,7 @@
 #include "BandSplitter.h"
 
+#include "Simd.h"
+
 #include <complex>
 
 namespace
@@ -35,6 +37,10 @@ void BandSplitter::prepare (double sampleRate, int maximumBlockSize)
 
 void BandSplitter::designHard (double sampleRate)
 {
+    // The widest kernel the machine runs; all of them give the same bits.
+    static constexpr HardBank::Kernel kernels[]{ HardBank::runSse2, HardBank::runAvx2, HardBank::runAvx512 };
+    hardKernel = kernels[Simd::current()];
+
     using CurveModel::bandEdges;
 
     for (int band = 0; band < numBands; ++band)
@@ -74,6 +80,9 @@ void BandSplitter::designSoft (double sampleRate)
         Coefficients::Ptr coefficients = liesAboveNyquist (centre, sampleRate)
                                              ? new Coefficients (0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f)
                                              : new Coefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (sampleRate, centre, 1.0f));
+
+        // processSoft runs second-order sets only.
+        jassert (coefficients->getFilterOrder() == 2);
 
         for (auto& filter : softFilters[band])
         {
@@ -241,21 +250,12 @@ void BandSplitter::process (const float* inL, const float* inR, int n, juce::Aud
 
 void BandSplitter::processHard (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
 {
-    // The 32 band and channel chains are independent, so they run side by side, one sample at
-    // a time, from copies laid out lane by lane (lane = 2 band + channel); that lets the
-    // compiler keep several chains in each vector register. Each lane does exactly the
-    // arithmetic it would do alone.
-    constexpr int lanes = 2 * numBands;
+    static_assert (HardBank::lanes == 2 * numBands && HardBank::sectionsPerLane == sectionsPerBand);
 
-    struct Lanes
-    {
-        double g[sectionsPerBand][lanes], gPlusK[sectionsPerBand][lanes], h[sectionsPerBand][lanes];
-        double s1[sectionsPerBand][lanes], s2[sectionsPerBand][lanes];
-    } bank;
+    HardBank::Lanes bank;
+    float* outputs[HardBank::lanes];
 
-    float* outputs[lanes];
-
-    for (int lane = 0; lane < lanes; ++lane)
+    for (int lane = 0; lane < HardBank::lanes; ++lane)
     {
         const auto band = lane / 2, channel = lane % 2;
         outputs[lane] = bandBuffers[band].getWritePointer (channel);
@@ -271,29 +271,9 @@ void BandSplitter::processHard (const float* inL, const float* inR, int n, juce:
         }
     }
 
-    for (int i = 0; i < n; ++i)
-    {
-        double x[lanes];
+    hardKernel (bank, inL, inR, n, hardGain, outputs);
 
-        for (int lane = 0; lane < lanes; lane += 2)
-        {
-            x[lane] = (double) inL[i];
-            x[lane + 1] = (double) inR[i];
-        }
-
-        // Sections 0 to 3 pass their high-pass output on, sections 4 to 7 their low-pass output.
-        for (int s = 0; s < sectionsPerBand; ++s)
-            for (int lane = 0; lane < lanes; ++lane)
-            {
-                const auto out = TptSection::step (x[lane], bank.g[s][lane], bank.gPlusK[s][lane], bank.h[s][lane], bank.s1[s][lane], bank.s2[s][lane]);
-                x[lane] = s < 4 ? out.highPass : out.lowPass;
-            }
-
-        for (int lane = 0; lane < lanes; ++lane)
-            outputs[lane][i] = (float) (x[lane] * hardGain);
-    }
-
-    for (int lane = 0; lane < lanes; ++lane)
+    for (int lane = 0; lane < HardBank::lanes; ++lane)
         for (int s = 0; s < sectionsPerBand; ++s)
         {
             auto& section = sections[lane / 2][s];
@@ -305,18 +285,49 @@ void BandSplitter::processHard (const float* inL, const float* inR, int n, juce:
 void BandSplitter::processSoft (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
 {
     // Sample by sample across all 32 filters rather than filter by filter, so that the
-    // filters' independent recursions overlap in the processor's pipelines.
+    // filters' independent recursions overlap in the processor's pipelines; coefficients and
+    // states are read once per chunk. The two filters of a band share their coefficients.
+    struct Biquad
+    {
+        float b0, b1, b2, a1, a2;
+    } biquads[numBands];
+
+    float states[numBands][2][2];
     float* outputs[numBands][2];
 
     for (int band = 0; band < numBands; ++band)
-        for (int c = 0; c < 2; ++c)
-            outputs[band][c] = bandBuffers[band].getWritePointer (c);
+    {
+        const auto* c = softFilters[band][0].coefficients->getRawCoefficients();
+        biquads[band] = { c[0], c[1], c[2], c[3], c[4] };
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            outputs[band][channel] = bandBuffers[band].getWritePointer (channel);
+            states[band][channel][0] = softFilters[band][channel].state[0];
+            states[band][channel][1] = softFilters[band][channel].state[1];
+        }
+    }
 
     for (int i = 0; i < n; ++i)
         for (int band = 0; band < numBands; ++band)
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const auto& c = biquads[band];
+                auto& state = states[band][channel];
+                const auto x = channel == 0 ? inL[i] : inR[i];
+
+                // JUCE's second-order step, operation for operation.
+                const auto y = (c.b0 * x) + state[0];
+                state[0] = (c.b1 * x) - (c.a1 * y) + state[1];
+                state[1] = (c.b2 * x) - (c.a2 * y);
+                outputs[band][channel][i] = y * softGain;
+            }
+
+    for (int band = 0; band < numBands; ++band)
+        for (int channel = 0; channel < 2; ++channel)
         {
-            outputs[band][0][i] = softFilters[band][0].processSample (inL[i]) * softGain;
-            outputs[band][1][i] = softFilters[band][1].processSample (inR[i]) * softGain;
+            softFilters[band][channel].state[0] = states[band][channel][0];
+            softFilters[band][channel].state[1] = states[band][channel][1];
         }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../CurveModel.h"
+#include "HardBank.h"
 #include "TptSection.h"
 
 /** Splits a stereo signal into the 16 bands with one of three filter banks: 0 Soft (one resonant
@@ -39,12 +40,24 @@ public:
     */
     void process (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept;
 
+    /** One band-pass of the Soft bank: a second-order JUCE coefficient object and its state.
+        The bank runs it with exactly the arithmetic of juce::dsp::IIR::Filter<float>::processSample
+        (whose out-of-line call and order check on every sample cost more than the filter).
+    */
+    struct SoftFilter
+    {
+        juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
+        float state[2]{};
+
+        void reset() noexcept { state[0] = state[1] = 0.0f; }
+    };
+
     //==============================================================================
     int mode = hard;
     int latency = 0;
     float softGain = 1.0f;
     TptSection sections[numBands][sectionsPerBand];
-    juce::dsp::IIR::Filter<float> softFilters[numBands][2];
+    SoftFilter softFilters[numBands][2];
 
     // Declared before the convolutions so that they are destroyed first: they post to it.
     juce::dsp::ConvolutionMessageQueue messageQueue{ 1000 };
@@ -60,6 +73,8 @@ public:
     int linealStartLength = 0;
 
 private:
+    HardBank::Kernel hardKernel = HardBank::runSse2;
+
     void designHard (double sampleRate);
     void designSoft (double sampleRate);
     void designLineal (double sampleRate, int maximumBlockSize);

@@ -5,15 +5,18 @@
 */
 struct TptSection
 {
+    template <typename Value>
     struct Outputs
     {
-        double highPass, lowPass;
+        Value highPass, lowPass;
     };
 
     /** One sample through a section with corner tangent g, g + k already summed, and h, updating
-        the two integrator states. Every caller goes through here, so all run the same operations.
+        the two integrator states. Every caller goes through here, so all run the same operations:
+        on doubles, or on vectors of them lane by lane.
     */
-    static Outputs step (double x, double g, double gPlusK, double h, double& s1, double& s2) noexcept
+    template <typename Value>
+    static Outputs<Value> step (Value x, Value g, Value gPlusK, Value h, Value& s1, Value& s2) noexcept
     {
         const auto hp = (x - gPlusK * s1 - s2) * h;
         const auto bp = g * hp + s1;
