@@ -16,11 +16,9 @@ public:
     static std::unique_ptr<NativeWindow> open (int width, int height, juce::String& error);
     ~NativeWindow();
 
-    /** On X11, creates the window-manager atoms that JUCE 7 only looks up, and keeps them alive with
-        a connection of its own for the life of the process. Without a window manager nobody creates
-        them, and a JUCE plug-in then hands None to X when it opens a window, which ends the process
-        with BadAtom. A plug-in reads them when its module starts, so call this before loading one.
-        Returns false when there is no display; does nothing elsewhere.
+    /** On X11, creates the window-manager atoms that a JUCE plug-in looks up when its module starts
+        (see x11/WindowManagerAtoms.h), so call it before loading one; false when there is no
+        display. Does nothing elsewhere.
     */
     static bool createWindowManagerAtoms();
 

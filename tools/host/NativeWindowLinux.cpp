@@ -2,7 +2,8 @@
 
 #if JUCE_LINUX
 
-#include <X11/Xatom.h>
+#include "x11/WindowManagerAtoms.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -44,24 +45,7 @@ namespace
 
 bool NativeWindow::createWindowManagerAtoms()
 {
-    static auto* const connection = []
-    {
-        auto* display = XOpenDisplay (nullptr);
-
-        if (display != nullptr)
-        {
-            const char* names[]{ "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" };
-
-            for (const auto* name : names)
-                XInternAtom (display, name, False);
-
-            XSync (display, False);
-        }
-
-        return display;
-    }();
-
-    return connection != nullptr;
+    return ::createWindowManagerAtoms();
 }
 
 NativeWindow::NativeWindow (std::unique_ptr<Native> n)
