@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioTestHelpers.h"
+#include "ScopedApplicationData.h"
 #include "editor/TarnwickEditor.h"
 #include "processor/TarnwickProcessor.h"
 
@@ -39,6 +40,57 @@ namespace panel_test
             return testing::AssertionSuccess();
 
         return testing::AssertionFailure() << actual.toDisplayString (true) << " is not " << expected.toDisplayString (true);
+    }
+
+    /** A menu's items, one line each: the text, then " [off]" when disabled, " [x]" when ticked and
+        " >" for a sub-menu; "-" for a separator.
+    */
+    inline std::vector<juce::String> describe (const juce::PopupMenu& menu)
+    {
+        std::vector<juce::String> lines;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+
+            if (item.isSeparator)
+            {
+                lines.push_back ("-");
+                continue;
+            }
+
+            lines.push_back (item.text + (item.isEnabled ? "" : " [off]") + (item.isTicked ? " [x]" : "") + (item.subMenu != nullptr ? " >" : ""));
+        }
+
+        return lines;
+    }
+
+    /** The item of a menu found by its texts along the sub-menus, or null. */
+    inline const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::StringArray& path)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+
+            if (item.text != path[0])
+                continue;
+
+            if (path.size() == 1)
+                return &item;
+
+            return item.subMenu == nullptr ? nullptr : findItem (*item.subMenu, juce::StringArray (path.begin() + 1, path.size() - 1));
+        }
+
+        return nullptr;
+    }
+
+    /** Chooses an item of a menu as the user would: its action runs. */
+    inline void choose (const juce::PopupMenu& menu, const juce::StringArray& path)
+    {
+        const auto* item = findItem (menu, path);
+        ASSERT_NE (item, nullptr) << path.joinIntoString (" > ");
+        ASSERT_TRUE (item->action != nullptr);
+        item->action();
     }
 
     /** A processor with its editor open, as the plug-in client makes them. */
