@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "editor/BandView.h"
 #include "processor/TarnwickProcessor.h"
 #include "x11/WindowManagerAtoms.h"
 
@@ -22,6 +23,13 @@ namespace
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         editor->setSize (width, width * designHeight / designWidth);
         return editor;
+    }
+
+    /** A level ring full of a moving level, so that the band view draws its whole history. */
+    void fillLevels (TarnwickProcessor& processor)
+    {
+        for (int i = 0; i < CurveModel::levelHistorySize; ++i)
+            processor.levelHistory[i].store (0.5f + 0.45f * std::sin ((float) i * 0.05f));
     }
 
     /** Fills the level ring as the audio thread does, one entry every 10 ms, with a moving level. */
@@ -69,6 +77,7 @@ namespace
     void paintEditor (benchmark::State& state)
     {
         TarnwickProcessor processor;
+        fillLevels (processor);
         const auto editor = openEditor (processor, (int) state.range (0));
         juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
 
@@ -79,6 +88,27 @@ namespace
         }
 
         state.SetLabel ((juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()) + " " + typeid (*editor).name()).toStdString());
+    }
+
+    /** One repaint of the band view alone, as the panel draws it in an editor of the width given:
+        its design bounds, 928 x 300, scaled by width / 960.
+    */
+    void paintBandView (benchmark::State& state)
+    {
+        TarnwickProcessor processor;
+        fillLevels (processor);
+        BandView view (processor);
+        view.setSize (928, 300);
+
+        const auto scale = (float) state.range (0) / (float) designWidth;
+        juce::Image image (juce::Image::RGB, juce::roundToInt (928 * scale), juce::roundToInt (300 * scale), true, juce::SoftwareImageType());
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            view.paintEntireComponent (g, true);
+        }
     }
 
     /** The editor at the design size in a window for ten seconds, doing what it does when nobody
@@ -124,6 +154,7 @@ namespace
 } // namespace
 
 BENCHMARK (paintEditor)->ArgName ("width")->Arg (960)->Arg (1920)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintBandView)->ArgName ("width")->Arg (960)->Arg (1920)->Unit (benchmark::kMillisecond);
 
 // The message loop stops for good after one run, so this one runs last and once.
 BENCHMARK (idleEditor)->ArgName ("seconds")->Arg (10)->Iterations (1)->UseRealTime()->Unit (benchmark::kSecond);
