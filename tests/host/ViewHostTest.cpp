@@ -154,21 +154,9 @@ TEST (HostView, TheWindowsPointerMovesAKnobAndDrawsACurve)
     ASSERT_TRUE (host != nullptr && openView (*host));
     ASSERT_EQ (viewSize (*host), juce::Rectangle<int> (960, 600)) << notTheDesignedEditor;
 
-    auto& window = host->getWindow();
     const auto drag = [&] (juce::Point<int> from, juce::Point<int> to)
     {
-        window.sendMouse (NativeWindow::Mouse::move, from);
-        host->runFor (100);
-        window.sendMouse (NativeWindow::Mouse::press, from);
-        host->runFor (100);
-
-        for (int step = 1; step <= 8; ++step)
-        {
-            window.sendMouse (NativeWindow::Mouse::move, from + (to - from) * step / 8);
-            host->runFor (40);
-        }
-
-        window.sendMouse (NativeWindow::Mouse::release, to);
+        host->drag (from, to);
         host->runFor (settleMilliseconds);
     };
 

@@ -8,6 +8,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <map>
+#include <vector>
 #include <type_traits>
 
 namespace
@@ -51,6 +52,9 @@ screenshot  Opens the plug-in's editor view in a window of the host's own (X11 o
   --height H        view's checkSizeConstraint and onSize; a missing one follows
                     the view's aspect ratio (default: the size the view asks for)
   --wait MS         how long the view runs before the capture (default 1000)
+  --drag X,Y,X2,Y2  drags with the display's pointer from (X, Y) to (X2, Y2), in
+                    pixels of the window at its final size, after the resize;
+                    --drag X,Y clicks. May be repeated: the drags run in order
   --param, --preset, --state-in   as for render, before the view opens
 
 Without IN.wav, render feeds the plug-in a built-in signal of --seconds length,
@@ -75,7 +79,7 @@ Exits with 1 and a one-line message on any failure.
     };
 
     const juce::StringArray optionsWithValue { "--rate", "--block", "--seconds", "--channels", "--param", "--preset", "--state-in", "--state-out",
-                                                 "--width", "--height", "--wait" };
+                                                 "--width", "--height", "--wait", "--drag" };
     const juce::StringArray flags { "--json", "--help" };
 
     juce::Result parse (const juce::StringArray& args, CommandLine& line)
@@ -511,6 +515,33 @@ Exits with 1 and a one-line message on any failure.
             if (result.failed())
                 return result;
 
+        std::vector<std::pair<juce::Point<int>, juce::Point<int>>> drags;
+
+        if (line.has ("--drag"))
+        {
+            for (const auto& drag : line.options.at ("--drag"))
+            {
+                const auto failure = juce::Result::fail ("--drag takes X,Y or X,Y,X2,Y2 in whole pixels, not " + drag);
+                juce::Array<int> points;
+
+                for (const auto& token : juce::StringArray::fromTokens (drag, ",", {}))
+                {
+                    const auto number = parsePlainNumber (token.trim());
+
+                    if (! number.has_value() || *number != std::floor (*number))
+                        return failure;
+
+                    points.add ((int) *number);
+                }
+
+                if (points.size() != 2 && points.size() != 4)
+                    return failure;
+
+                const juce::Point<int> from (points[0], points[1]);
+                drags.emplace_back (from, points.size() == 4 ? juce::Point<int> (points[2], points[3]) : from);
+            }
+        }
+
         const auto cwd = juce::File::getCurrentWorkingDirectory();
         const auto bundle = cwd.getChildFile (line.positional[1]);
         const auto outputFile = cwd.getChildFile (line.positional[2]);
@@ -553,6 +584,12 @@ Exits with 1 and a one-line message on any failure.
             if (view->resizeView (width, height).isEmpty())
                 return juce::Result::fail ("the view refuses every size near " + juce::String (width) + " x " + juce::String (height));
         }
+
+        if (! drags.empty())
+            view->runFor (wait);
+
+        for (const auto& [from, to] : drags)
+            view->drag (from, to);
 
         view->runFor (wait);
         const auto image = view->getWindow().capture();

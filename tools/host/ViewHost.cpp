@@ -382,6 +382,27 @@ NativeWindow& ViewHost::getWindow()
     return *impl->window;
 }
 
+void ViewHost::drag (juce::Point<int> from, juce::Point<int> to)
+{
+    auto& window = getWindow();
+    window.sendMouse (NativeWindow::Mouse::move, from);
+    runFor (100);
+    window.sendMouse (NativeWindow::Mouse::press, from);
+    runFor (100);
+
+    if (from != to)
+    {
+        for (int step = 1; step <= 8; ++step)
+        {
+            window.sendMouse (NativeWindow::Mouse::move, from + (to - from) * step / 8);
+            runFor (40);
+        }
+    }
+
+    window.sendMouse (NativeWindow::Mouse::release, to);
+    runFor (100);
+}
+
 void ViewHost::runFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);

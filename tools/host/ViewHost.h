@@ -79,6 +79,12 @@ public:
     /** The window the view is attached to; only while a view is open. */
     NativeWindow& getWindow();
 
+    /** Drags with the window system's pointer and its left button, as a user does: moves to `from`,
+        presses, moves to `to` in eight steps and releases there, running the event loop between
+        the steps. `from` equal to `to` is a click.
+    */
+    void drag (juce::Point<int> from, juce::Point<int> to);
+
     /** Runs the host's event loop for this long: the view's timers, painting and input. */
     void runFor (int milliseconds);
 
