@@ -111,6 +111,11 @@ void NativeWindow::dispatchEvents (int maxWaitMilliseconds)
 
 juce::Image NativeWindow::capture()
 {
+    // JUCE 7 paints what its components invalidate only on a display's vertical blank, which Wine's
+    // DXGI never reports, so the windows are painted afresh first, from what they hold now.
+    RedrawWindow (native->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    dispatchEvents (0);
+
     // Copied from the screen where the window lies, so that the view's child windows are included
     // whichever way they draw.
     const auto size = getSize();
