@@ -15,10 +15,15 @@
 # TARNWICK_FUZZ_SECONDS (60 per fuzzer).
 set -euo pipefail
 cd "$(dirname "$0")"
+source .ci/report-failures.sh
 
 jobs="${TARNWICK_JOBS:-$(nproc)}"
 fuzz_seconds="${TARNWICK_FUZZ_SECONDS:-60}"
 root="$PWD"
+
+# ccache keys on paths relative to the checkout, so a fresh clone (as CI makes for every run) hits
+# what an earlier checkout of the same sources compiled.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 # Sanitizer reports fail the run: a sanitized program stops at the first error, LeakSanitizer
 # fails a process that leaks and ThreadSanitizer one that reported anything. Reports that come

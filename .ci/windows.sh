@@ -7,6 +7,7 @@
 #   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev googletest
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source .ci/report-failures.sh
 
 build=build-win
 started=$(date +%s)
@@ -30,6 +31,10 @@ stage "test under Wine"
 # One Wine session for the whole run: otherwise the first program to start one stays until the
 # others are done, and its test seems to take as long as the whole run.
 export WINEPREFIX=$PWD/$build/wine
+# The build's last step may have been a test discovery under Wine, whose server lingers a few
+# seconds after its last program; --persistent fails with status 2 while any server of the prefix
+# runs. So wait for that one to go, and end one that does not go (left by an interrupted run).
+timeout 30 /usr/lib/wine/wineserver --wait || /usr/lib/wine/wineserver --kill || true
 /usr/lib/wine/wineserver --persistent
 trap '/usr/lib/wine/wineserver --kill' EXIT
 # Wine's own services start with the first program of a session and keep its output open: started
