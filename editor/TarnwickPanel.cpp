@@ -136,12 +136,14 @@ TarnwickPanel::TarnwickPanel (TarnwickProcessor& processorToUse)
     for (int i = 0; i < 8; ++i)
     {
         auto& knob = knobs[i];
+        // The slider builds its value box from its look and feel's colours when the text box style
+        // is set, and a new child is not told of its parent's look and feel: it must be added first.
+        addAndMakeVisible (knob.slider);
+        addAndMakeVisible (knob.label);
         knob.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 70, 16);
         knob.label.setText (knobBindings[i].caption, juce::dontSendNotification);
         knob.label.setJustificationType (juce::Justification::centred);
         knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters, knobBindings[i].parameterId, knob.slider);
-        addAndMakeVisible (knob.slider);
-        addAndMakeVisible (knob.label);
     }
 
     knobs[mixKnob].slider.setSliderStyle (juce::Slider::LinearVertical);
