@@ -59,6 +59,7 @@ TEST (Skin, AFolderThatCannotBeWrittenStillChangesTheSkinOfThisProcess)
     const auto previous = getSkin();
     const auto folder = skinFile().getParentDirectory();
     folder.deleteRecursively();
+    ASSERT_TRUE (folder.getParentDirectory().createDirectory());
     // A plain file where the folder should be: neither the folder nor the skin file can be made.
     ASSERT_TRUE (folder.replaceWithText ("in the way"));
 
