@@ -397,6 +397,10 @@ TEST_F (BandViewTest, PencilFillsEveryBandBetweenTwoEvents)
 
     for (int band = 0; band < 8; ++band)
         EXPECT_NEAR (value (band), expected[band], 0.0005f) << band;
+
+    // Within one band the value follows the pointer.
+    stroke ({ at (9, 0.2f), { bandCentreX (9) + 10.0f, valueY (0.7f) } });
+    EXPECT_NEAR (value (9), 0.7f, 0.0005f);
 }
 
 TEST_F (BandViewTest, LineRestoresTheCurveOfThePressOnEveryDrag)
