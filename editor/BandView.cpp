@@ -9,7 +9,6 @@ namespace
 {
     constexpr float inset = 8.0f;
     constexpr float plotTop = 30.0f;
-    constexpr float labelStripHeight = 14.0f;
     constexpr float stateButtonTop = 10.0f;
     constexpr float stateButtonHeight = 14.0f;
     constexpr float barGap = 3.0f;
