@@ -320,7 +320,7 @@ TEST_F (BandViewTest, HoverReadOutNamesBandCentreAndValue)
         EXPECT_EQ (image.getPixelAt (x, 40), Palette::surface) << x;
 }
 
-TEST_F (BandViewTest, TimerRepaintsWholeAboutThirtyTimesASecond)
+TEST_F (BandViewTest, TimerRepaintsTheWholeViewWhileNothingChanges)
 {
     struct CountingView : public BandView
     {
@@ -328,9 +328,11 @@ TEST_F (BandViewTest, TimerRepaintsWholeAboutThirtyTimesASecond)
         void paint (juce::Graphics& g) override
         {
             ++paints;
+            clip = g.getClipBounds();
             BandView::paint (g);
         }
         int paints = 0;
+        juce::Rectangle<int> clip;
     };
 
     CountingView counting{ processor };
@@ -342,6 +344,7 @@ TEST_F (BandViewTest, TimerRepaintsWholeAboutThirtyTimesASecond)
     counting.paints = 0;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
     EXPECT_GE (counting.paints, 5);
+    EXPECT_EQ (counting.clip, counting.getLocalBounds());
 }
 
 //==============================================================================
