@@ -98,14 +98,14 @@ thread()
 }
 
 # Runs one fuzzer in build-asan/fuzz/NAME, which takes what it finds, so the committed corpus
-# stays as it is; the seed folders follow the name.
+# stays as it is; the dictionary in tests/fuzz and the seed folders follow the name.
 fuzz_one()
 {
-    local name="$1" work="$root/build-asan/fuzz/$1"
-    shift
+    local name="$1" dictionary="$2" work="$root/build-asan/fuzz/$1"
+    shift 2
     mkdir -p "$work/corpus"
     (cd "$work" && "$root/build-asan/tests/fuzz/$name" -max_total_time="$fuzz_seconds" -timeout=10 \
-        -print_final_stats=1 -dict="$root/tests/fuzz/xml.dict" corpus "$@") > "$work/log.txt" 2>&1
+        -print_final_stats=1 -dict="$root/tests/fuzz/$dictionary" corpus "$@") > "$work/log.txt" 2>&1
 }
 
 fuzz()
@@ -113,15 +113,18 @@ fuzz()
     local failed=() name
 
     # Side by side: each fuzzer runs on one core.
-    fuzz_one FuzzHostState "$root/tests/fuzz/corpus/state" &
+    fuzz_one FuzzHostState xml.dict "$root/tests/fuzz/corpus/state" &
     local host_state=$!
-    fuzz_one FuzzPresetFile "$root/tests/fuzz/corpus/preset" "$root/resources/presets" &
+    fuzz_one FuzzPresetFile xml.dict "$root/tests/fuzz/corpus/preset" "$root/resources/presets" &
     local preset_file=$!
+    fuzz_one FuzzBandValue bandvalue.dict "$root/tests/fuzz/corpus/bandvalue" &
+    local band_value=$!
 
     wait $host_state || failed+=(FuzzHostState)
     wait $preset_file || failed+=(FuzzPresetFile)
+    wait $band_value || failed+=(FuzzBandValue)
 
-    for name in FuzzHostState FuzzPresetFile; do
+    for name in FuzzHostState FuzzPresetFile FuzzBandValue; do
         echo "$name: $(grep -o 'number_of_executed_units: [0-9]*' "build-asan/fuzz/$name/log.txt" || echo 'no statistics')"
     done
 

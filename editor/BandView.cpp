@@ -9,7 +9,6 @@ namespace
 {
     constexpr float inset = 8.0f;
     constexpr float plotTop = 30.0f;
-    constexpr float labelStripHeight = 14.0f;
     constexpr float stateButtonTop = 10.0f;
     constexpr float stateButtonHeight = 14.0f;
     constexpr float barGap = 3.0f;
@@ -196,7 +195,7 @@ void BandView::paint (juce::Graphics& g)
     auto barWidth = juce::jmax (column - 2.0f * barGap, 0.0f);
 
     g.setColour (Palette::surface);
-    g.fillRoundedRectangle ({ 0.0f, 0.0f, w, h }, 6.0f);
+    fillRounded (g, { 0.0f, 0.0f, w, h }, 6.0f);
 
     if (showHistory)
     {
@@ -204,22 +203,22 @@ void BandView::paint (juce::Graphics& g)
         auto start = processor.levelHistoryIndex.load();
         constexpr auto size = CurveModel::levelHistorySize;
 
-        historyPath.clear();
-        historyPath.preallocateSpace (3 * (size + 3));
-        historyPath.startNewSubPath (inset, bottom);
+        path.clear();
+        path.preallocateSpace (3 * (size + 3));
+        path.startNewSubPath (inset, bottom);
 
         for (int i = 0; i < size; ++i)
         {
             auto level = processor.levelHistory[(start + i) % size].load();
-            historyPath.lineTo ((float) i * plotW / (float) (size - 1) + inset,
-                                bottom - plotH * juce::jmin (level, 1.0f) * 0.9f);
+            path.lineTo ((float) i * plotW / (float) (size - 1) + inset,
+                         bottom - plotH * juce::jmin (level, 1.0f) * 0.9f);
         }
 
-        historyPath.lineTo (plotW + inset, bottom);
-        historyPath.closeSubPath();
+        path.lineTo (plotW + inset, bottom);
+        path.closeSubPath();
 
         g.setColour (Palette::text.withAlpha ((juce::uint8) 18));
-        g.fillPath (historyPath);
+        g.fillPath (path);
     }
 
     g.setColour (Palette::line);
@@ -247,12 +246,12 @@ void BandView::paint (juce::Graphics& g)
         if (curve == CurveModel::panCurve)
         {
             auto y = bottom - plotH * v;
-            g.fillRoundedRectangle (x, juce::jmin (y, middle), barWidth, juce::jmax (std::abs (y - middle), minBarHeight), 2.0f);
+            fillRounded (g, { x, juce::jmin (y, middle), barWidth, juce::jmax (std::abs (y - middle), minBarHeight) }, 2.0f);
         }
         else
         {
             auto length = juce::jmax (plotH * v, minBarHeight);
-            g.fillRoundedRectangle (x, bottom - length, barWidth, length, 2.0f);
+            fillRounded (g, { x, bottom - length, barWidth, length }, 2.0f);
         }
 
         juce::Rectangle<float> button{ x, stateButtonTop, barWidth, stateButtonHeight };
@@ -260,7 +259,7 @@ void BandView::paint (juce::Graphics& g)
         if (state == CurveModel::bandOn)
         {
             g.setColour (accent.withAlpha ((juce::uint8) 204));
-            g.fillRoundedRectangle (button, 3.0f);
+            fillRounded (g, button, 3.0f);
         }
         else if (state == CurveModel::bandOff)
         {
@@ -270,7 +269,7 @@ void BandView::paint (juce::Graphics& g)
         else
         {
             g.setColour (Palette::dim);
-            g.fillRoundedRectangle (button, 3.0f);
+            fillRounded (g, button, 3.0f);
             g.setColour (Palette::surface);
             g.drawText (texts.lock, button, juce::Justification::centred, true);
         }
@@ -288,6 +287,14 @@ void BandView::paint (juce::Graphics& g)
                     juce::Justification::topRight,
                     true);
     }
+}
+
+void BandView::fillRounded (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)
+{
+    // What Graphics::fillRoundedRectangle draws, in a path whose storage outlives the paint.
+    path.clear();
+    path.addRoundedRectangle (area, cornerSize);
+    g.fillPath (path);
 }
 
 void BandView::timerCallback()

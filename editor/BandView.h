@@ -92,6 +92,7 @@ private:
     float plotWidth() const;
     float plotHeight() const;
     float columnWidth() const;
+    void fillRounded (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
     void showMenu (int band);
     void commitValueEditor();
 
@@ -108,7 +109,7 @@ private:
     // Kept between paints so that a paint looks up no typeface and allocates no path storage.
     juce::Font labelFont{ 10.0f };
     juce::Font readoutFont{ 12.0f };
-    juce::Path historyPath;
+    juce::Path path;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandView)
 };

@@ -320,7 +320,7 @@ TEST_F (BandViewTest, HoverReadOutNamesBandCentreAndValue)
         EXPECT_EQ (image.getPixelAt (x, 40), Palette::surface) << x;
 }
 
-TEST_F (BandViewTest, TimerRepaintsWholeAboutThirtyTimesASecond)
+TEST_F (BandViewTest, TimerRepaintsTheWholeViewWhileNothingChanges)
 {
     struct CountingView : public BandView
     {
@@ -328,9 +328,11 @@ TEST_F (BandViewTest, TimerRepaintsWholeAboutThirtyTimesASecond)
         void paint (juce::Graphics& g) override
         {
             ++paints;
+            clip = g.getClipBounds();
             BandView::paint (g);
         }
         int paints = 0;
+        juce::Rectangle<int> clip;
     };
 
     CountingView counting{ processor };
@@ -342,6 +344,7 @@ TEST_F (BandViewTest, TimerRepaintsWholeAboutThirtyTimesASecond)
     counting.paints = 0;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
     EXPECT_GE (counting.paints, 5);
+    EXPECT_EQ (counting.clip, counting.getLocalBounds());
 }
 
 //==============================================================================
@@ -397,6 +400,10 @@ TEST_F (BandViewTest, PencilFillsEveryBandBetweenTwoEvents)
 
     for (int band = 0; band < 8; ++band)
         EXPECT_NEAR (value (band), expected[band], 0.0005f) << band;
+
+    // Within one band the value follows the pointer.
+    stroke ({ at (9, 0.2f), { bandCentreX (9) + 10.0f, valueY (0.7f) } });
+    EXPECT_NEAR (value (9), 0.7f, 0.0005f);
 }
 
 TEST_F (BandViewTest, LineRestoresTheCurveOfThePressOnEveryDrag)
