@@ -8,7 +8,9 @@
 #   4. each fuzzer for a bounded time, from the seed corpus in tests/fuzz/corpus and the
 #      factory presets;
 #   5. the Windows cross build, its tests under Wine, and its renders compared with Linux's.
-# Stages 2 to 4 need clang, stage 5 MinGW-w64 and Wine. Environment: TARNWICK_JOBS (default: the number of cores),
+# Stages 2 to 4 need clang, stage 5 MinGW-w64 and Wine. The tests that open windows (the editor's
+# GUI tests, the host-level view tests, the screenshots, the Windows editor under Wine) run against
+# one virtual display that this script starts (Xvfb) and stops at exit. Environment: TARNWICK_JOBS (default: the number of cores),
 # TARNWICK_SOAK_MINUTES (10), TARNWICK_STRESS_SECONDS (20 under ThreadSanitizer, else 3) and
 # TARNWICK_FUZZ_SECONDS (60 per fuzzer).
 set -euo pipefail
@@ -29,6 +31,34 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/ubsan.supp"
 export TSAN_OPTIONS="second_deadlock_stack=1"
+
+# One virtual display for every stage, without a window manager: the programs that open windows
+# create the window-manager atoms that JUCE looks up. -noreset keeps those atoms while no client is
+# connected; the screen is large enough for the editor at its largest.
+start_display()
+{
+    local display_file
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+
+    for _ in $(seq 100); do
+        [ -s "$display_file" ] && break
+        sleep 0.1
+    done
+
+    if [ ! -s "$display_file" ]; then
+        echo "Xvfb did not start" >&2
+        exit 1
+    fi
+
+    export DISPLAY=":$(cat "$display_file")"
+    rm -f "$display_file"
+    echo "virtual display $DISPLAY"
+}
+
+start_display
 
 timings=()
 run_started=$(date +%s)
@@ -68,14 +98,14 @@ thread()
 }
 
 # Runs one fuzzer in build-asan/fuzz/NAME, which takes what it finds, so the committed corpus
-# stays as it is; the seed folders follow the name.
+# stays as it is; the dictionary in tests/fuzz and the seed folders follow the name.
 fuzz_one()
 {
-    local name="$1" work="$root/build-asan/fuzz/$1"
-    shift
+    local name="$1" dictionary="$2" work="$root/build-asan/fuzz/$1"
+    shift 2
     mkdir -p "$work/corpus"
     (cd "$work" && "$root/build-asan/tests/fuzz/$name" -max_total_time="$fuzz_seconds" -timeout=10 \
-        -print_final_stats=1 -dict="$root/tests/fuzz/xml.dict" corpus "$@") > "$work/log.txt" 2>&1
+        -print_final_stats=1 -dict="$root/tests/fuzz/$dictionary" corpus "$@") > "$work/log.txt" 2>&1
 }
 
 fuzz()
@@ -83,15 +113,18 @@ fuzz()
     local failed=() name
 
     # Side by side: each fuzzer runs on one core.
-    fuzz_one FuzzHostState "$root/tests/fuzz/corpus/state" &
+    fuzz_one FuzzHostState xml.dict "$root/tests/fuzz/corpus/state" &
     local host_state=$!
-    fuzz_one FuzzPresetFile "$root/tests/fuzz/corpus/preset" "$root/resources/presets" &
+    fuzz_one FuzzPresetFile xml.dict "$root/tests/fuzz/corpus/preset" "$root/resources/presets" &
     local preset_file=$!
+    fuzz_one FuzzBandValue bandvalue.dict "$root/tests/fuzz/corpus/bandvalue" &
+    local band_value=$!
 
     wait $host_state || failed+=(FuzzHostState)
     wait $preset_file || failed+=(FuzzPresetFile)
+    wait $band_value || failed+=(FuzzBandValue)
 
-    for name in FuzzHostState FuzzPresetFile; do
+    for name in FuzzHostState FuzzPresetFile FuzzBandValue; do
         echo "$name: $(grep -o 'number_of_executed_units: [0-9]*' "build-asan/fuzz/$name/log.txt" || echo 'no statistics')"
     done
 

@@ -1,5 +1,7 @@
 #include "TarnwickProcessor.h"
 
+#include "editor/TarnwickEditor.h"
+
 #include "Parameters.h"
 
 TarnwickProcessor::TarnwickProcessor()
@@ -68,7 +70,7 @@ bool TarnwickProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* TarnwickProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TarnwickEditor (*this);
 }
 
 bool TarnwickProcessor::hasEditor() const { return true; }

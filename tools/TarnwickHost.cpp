@@ -6,7 +6,8 @@
 
 int main (int argc, char* argv[])
 {
-    // JUCE's VST3 hosting needs a message manager; nothing opens a window, so no display is needed.
+    // JUCE's VST3 hosting needs a message manager. Only `screenshot` opens a window, with the window
+    // system's own calls, so the other commands need no display.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     juce::StringArray args;

@@ -9,7 +9,8 @@ packages=(
     libbenchmark-dev              # bench/
     clang libclang-rt-14-dev      # sanitizer builds and libFuzzer (the runtimes are only recommended)
     llvm                          # llvm-symbolizer, for readable sanitizer reports
-    xvfb xauth                    # editor tests run against a virtual display
+    xvfb xauth libx11-dev         # editor tests run against a virtual display (and make its atoms)
+    libxtst-dev                   # host-level view tests move the display's pointer (XTest)
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev googletest   # the Windows cross build
     wine64                        # runs the Windows tests
 )

@@ -212,6 +212,10 @@ TEST_F (HostCommands, FailuresExitWithOneLine)
         { { "render", bundle, out, "--preset", path ("a"), "--state-in", path ("b") }, "give one of them" },
         { { "render", bundle, path ("Empty.vst3") }, "cannot write" },
         { { "render", bundle, out, "--state-out", path ("Empty.vst3") }, "cannot write" },
+        { { "screenshot", bundle }, "screenshot takes BUNDLE OUT.png" },
+        { { "screenshot", bundle, out, "--width", "0" }, "--width takes a whole number" },
+        { { "screenshot", bundle, out, "--drag", "1,2,3" }, "--drag takes X,Y or X,Y,X2,Y2" },
+        { { "screenshot", bundle, out, "--drag", "1.5,2" }, "--drag takes X,Y or X,Y,X2,Y2" },
     };
 
     for (const auto& c : cases)

@@ -47,3 +47,20 @@ inline juce::int64 expectedParameterId (const char* identifier)
 {
     return (juce::int64) ((juce::uint32) juce::String (identifier).hashCode() & 0x7fffffffu);
 }
+
+/** The plug-in's own blob at the start of a component state: its length, read from its header. */
+inline size_t blobSize (const juce::MemoryBlock& componentState)
+{
+    if (componentState.getSize() < 8)
+        return 0;
+
+    return 8 + juce::ByteOrder::littleEndianInt (static_cast<const char*> (componentState.getData()) + 4) + 1;
+}
+
+inline juce::String blobText (const juce::MemoryBlock& componentState)
+{
+    const auto size = blobSize (componentState);
+    return size > 9 && size <= componentState.getSize()
+               ? juce::String::fromUTF8 (static_cast<const char*> (componentState.getData()) + 8, (int) size - 9)
+               : juce::String();
+}

@@ -4,23 +4,6 @@ namespace
 {
     constexpr const char* clientRecordName = "JUCEPrivateData";
 
-    /** The plug-in's own blob at the start of a component state: its length, read from its header. */
-    size_t blobSize (const juce::MemoryBlock& componentState)
-    {
-        if (componentState.getSize() < 8)
-            return 0;
-
-        return 8 + juce::ByteOrder::littleEndianInt (static_cast<const char*> (componentState.getData()) + 4) + 1;
-    }
-
-    juce::String blobText (const juce::MemoryBlock& componentState)
-    {
-        const auto size = blobSize (componentState);
-        return size > 9 && size <= componentState.getSize()
-                   ? juce::String::fromUTF8 (static_cast<const char*> (componentState.getData()) + 8, (int) size - 9)
-                   : juce::String();
-    }
-
     // A project state with every part of the instance's state away from a new instance's: the host
     // reaches only the parameters, so the rest comes in through a blob of the plug-in's own.
     const char* storedProject = R"(<PARAMS presetName="Bubble Drums" mixLocked="1" editorWidth="1234">)"

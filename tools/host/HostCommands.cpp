@@ -3,10 +3,12 @@
 #include "PlainNumber.h"
 #include "PluginHost.h"
 #include "PluginModule.h"
+#include "ViewHost.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <map>
+#include <vector>
 #include <type_traits>
 
 namespace
@@ -14,6 +16,7 @@ namespace
     constexpr const char* usage = R"(Usage:
   TarnwickHost info BUNDLE [--json] [--rate HZ] [--block N]
   TarnwickHost render BUNDLE [IN.wav] OUT.wav [options]
+  TarnwickHost screenshot BUNDLE OUT.png [options]
   TarnwickHost --help
 
 Loads a VST3 bundle through the VST3 interfaces, as a host does.
@@ -42,6 +45,18 @@ render   Runs audio through the plug-in and writes OUT.wav as 32-bit float.
   --state-in FILE   restores the component state bytes in FILE before rendering
   --state-out FILE  writes the component state bytes after rendering
 
+screenshot  Opens the plug-in's editor view in a window of the host's own (X11 on
+         Linux, Win32 on Windows; a display is needed), lets it paint and writes
+         what the window shows to OUT.png.
+  --width W         resizes the view to this width as a host does, through the
+  --height H        view's checkSizeConstraint and onSize; a missing one follows
+                    the view's aspect ratio (default: the size the view asks for)
+  --wait MS         how long the view runs before the capture (default 1000)
+  --drag X,Y,X2,Y2  drags with the display's pointer from (X, Y) to (X2, Y2), in
+                    pixels of the window at its final size, after the resize;
+                    --drag X,Y clicks. May be repeated: the drags run in order
+  --param, --preset, --state-in   as for render, before the view opens
+
 Without IN.wav, render feeds the plug-in a built-in signal of --seconds length,
 the same on every channel: unit impulses at 0, 0.25 and 0.5 s, a 0.1 s burst of
 white noise of peak 0.5 (fixed seed) from 0.75 s, then silence.
@@ -63,7 +78,8 @@ Exits with 1 and a one-line message on any failure.
         juce::String last (const juce::String& name) const { return has (name) ? options.at (name).strings.getLast() : juce::String(); }
     };
 
-    const juce::StringArray optionsWithValue { "--rate", "--block", "--seconds", "--channels", "--param", "--preset", "--state-in", "--state-out" };
+    const juce::StringArray optionsWithValue { "--rate", "--block", "--seconds", "--channels", "--param", "--preset", "--state-in", "--state-out",
+                                                 "--width", "--height", "--wait", "--drag" };
     const juce::StringArray flags { "--json", "--help" };
 
     juce::Result parse (const juce::StringArray& args, CommandLine& line)
@@ -485,6 +501,111 @@ Exits with 1 and a one-line message on any failure.
 
         return written;
     }
+
+    juce::Result runScreenshot (const CommandLine& line, juce::OutputStream& out)
+    {
+        if (line.positional.size() != 3)
+            return juce::Result::fail ("screenshot takes BUNDLE OUT.png");
+
+        int width = 0, height = 0, wait = 1000;
+
+        for (auto result : { readNumber (line, "--width", 1.0, 16384.0, width),
+                             readNumber (line, "--height", 1.0, 16384.0, height),
+                             readNumber (line, "--wait", 0.0, 600000.0, wait) })
+            if (result.failed())
+                return result;
+
+        std::vector<std::pair<juce::Point<int>, juce::Point<int>>> drags;
+
+        if (line.has ("--drag"))
+        {
+            for (const auto& drag : line.options.at ("--drag"))
+            {
+                const auto failure = juce::Result::fail ("--drag takes X,Y or X,Y,X2,Y2 in whole pixels, not " + drag);
+                juce::Array<int> points;
+
+                for (const auto& token : juce::StringArray::fromTokens (drag, ",", {}))
+                {
+                    const auto number = parsePlainNumber (token.trim());
+
+                    if (! number.has_value() || *number != std::floor (*number))
+                        return failure;
+
+                    points.add ((int) *number);
+                }
+
+                if (points.size() != 2 && points.size() != 4)
+                    return failure;
+
+                const juce::Point<int> from (points[0], points[1]);
+                drags.emplace_back (from, points.size() == 4 ? juce::Point<int> (points[2], points[3]) : from);
+            }
+        }
+
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        const auto bundle = cwd.getChildFile (line.positional[1]);
+        const auto outputFile = cwd.getChildFile (line.positional[2]);
+        juce::String error;
+        auto view = ViewHost::load (bundle, error);
+
+        if (view == nullptr)
+            return juce::Result::fail (error);
+
+        // The state comes through JUCE's hosting, which has the plain-value mapping; the view's
+        // instance then restores it as a host restores a project.
+        if (line.has ("--preset") || line.has ("--state-in") || line.has ("--param"))
+        {
+            auto host = PluginHost::load (bundle, error);
+
+            if (host == nullptr)
+                return juce::Result::fail (error);
+
+            const auto settings = applySettings (*host, line);
+
+            if (settings.failed())
+                return settings;
+
+            view->setComponentState (host->getComponentState());
+        }
+
+        if (! view->openView (error))
+            return juce::Result::fail (error);
+
+        if (width > 0 || height > 0)
+        {
+            const auto current = view->getWindow().getSize();
+
+            if (width == 0)
+                width = (int) std::lround ((double) height * current.getWidth() / juce::jmax (1, current.getHeight()));
+
+            if (height == 0)
+                height = (int) std::lround ((double) width * current.getHeight() / juce::jmax (1, current.getWidth()));
+
+            if (view->resizeView (width, height).isEmpty())
+                return juce::Result::fail ("the view refuses every size near " + juce::String (width) + " x " + juce::String (height));
+        }
+
+        if (! drags.empty())
+            view->runFor (wait);
+
+        for (const auto& [from, to] : drags)
+            view->drag (from, to);
+
+        view->runFor (wait);
+        const auto image = view->getWindow().capture();
+        view->closeView();
+
+        if (! image.isValid())
+            return juce::Result::fail ("cannot read the window's pixels");
+
+        auto stream = createEmpty (outputFile);
+
+        if (stream == nullptr || ! juce::PNGImageFormat().writeImageToStream (image, *stream))
+            return juce::Result::fail ("cannot write " + outputFile.getFullPathName());
+
+        out << "wrote the editor at " << image.getWidth() << " x " << image.getHeight() << " to " << outputFile.getFullPathName() << "\n";
+        return juce::Result::ok();
+    }
 } // namespace
 
 //==============================================================================
@@ -573,6 +694,8 @@ int runHostCommand (const juce::StringArray& args, juce::OutputStream& out, juce
             result = runInfo (line, out);
         else if (command == "render")
             result = runRender (line, out);
+        else if (command == "screenshot")
+            result = runScreenshot (line, out);
         else
             result = juce::Result::fail (command.isEmpty() ? "no command given (try --help)" : "unknown command " + command + " (try --help)");
     }

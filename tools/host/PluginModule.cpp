@@ -1,6 +1,6 @@
 #include "PluginModule.h"
 
-#include "Vst3Sdk.h"
+#include "ConnectedInstance.h"
 
 using namespace Steinberg;
 
@@ -22,34 +22,6 @@ namespace
     {
         return juce::String::toHexString (cid, (int) sizeof (TUID), 0).toUpperCase();
     }
-
-    /** A component and its controller, initialised and connected as a host does, and taken down
-        again in the reverse order on every path out.
-    */
-    struct ConnectedPair
-    {
-        ~ConnectedPair()
-        {
-            if (componentPoint != nullptr && controllerPoint != nullptr)
-            {
-                componentPoint->disconnect (controllerPoint);
-                controllerPoint->disconnect (componentPoint);
-            }
-
-            if (controllerInitialised)
-                controller->terminate();
-
-            if (componentInitialised)
-                component->terminate();
-        }
-
-        // The SDK's host context counts no references, so it lives as long as the pair by value.
-        Vst::HostApplication host;
-        IPtr<Vst::IComponent> component;
-        IPtr<Vst::IEditController> controller;
-        IPtr<Vst::IConnectionPoint> componentPoint, controllerPoint;
-        bool componentInitialised = false, controllerInitialised = false;
-    };
 
     template <typename Interface>
     IPtr<Interface> createInstance (IPluginFactory& factory, const TUID cid)
@@ -94,6 +66,77 @@ namespace
         return lists;
     }
 } // namespace
+
+//==============================================================================
+std::unique_ptr<ConnectedInstance> ConnectedInstance::create (IPluginFactory& factory, juce::String& error)
+{
+    PClassInfo audioClass {};
+    bool found = false;
+
+    for (int32 i = 0; i < factory.countClasses() && ! found; ++i)
+        found = factory.getClassInfo (i, &audioClass) == kResultOk && juce::String (audioClass.category) == kVstAudioEffectClass;
+
+    if (! found)
+    {
+        error = "the factory lists no \"" kVstAudioEffectClass "\"";
+        return {};
+    }
+
+    auto pair = std::make_unique<ConnectedInstance>();
+    pair->component = createInstance<Vst::IComponent> (factory, audioClass.cid);
+    pair->componentInitialised = pair->component != nullptr && pair->component->initialize (&pair->host) == kResultOk;
+
+    if (! pair->componentInitialised)
+    {
+        error = "cannot create and initialise the audio component";
+        return {};
+    }
+
+    // A component may be its own controller; otherwise the host creates the class it names.
+    pair->controller = FUnknownPtr<Vst::IEditController> (pair->component);
+
+    if (pair->controller == nullptr)
+    {
+        TUID controllerCid {};
+
+        if (pair->component->getControllerClassId (controllerCid) == kResultOk)
+            pair->controller = createInstance<Vst::IEditController> (factory, controllerCid);
+
+        pair->controllerInitialised = pair->controller != nullptr && pair->controller->initialize (&pair->host) == kResultOk;
+
+        if (! pair->controllerInitialised)
+        {
+            error = "cannot create and initialise the edit controller";
+            return {};
+        }
+
+        pair->componentPoint = FUnknownPtr<Vst::IConnectionPoint> (pair->component);
+        pair->controllerPoint = FUnknownPtr<Vst::IConnectionPoint> (pair->controller);
+
+        if (pair->componentPoint != nullptr && pair->controllerPoint != nullptr)
+        {
+            pair->componentPoint->connect (pair->controllerPoint);
+            pair->controllerPoint->connect (pair->componentPoint);
+        }
+    }
+
+    return pair;
+}
+
+ConnectedInstance::~ConnectedInstance()
+{
+    if (componentPoint != nullptr && controllerPoint != nullptr)
+    {
+        componentPoint->disconnect (controllerPoint);
+        controllerPoint->disconnect (componentPoint);
+    }
+
+    if (controllerInitialised)
+        controller->terminate();
+
+    if (componentInitialised)
+        component->terminate();
+}
 
 //==============================================================================
 juce::File PluginModule::binaryOf (const juce::File& bundle)
@@ -227,65 +270,25 @@ std::vector<ClassInfo> PluginModule::getClasses() const
     return classes;
 }
 
+std::unique_ptr<ConnectedInstance> PluginModule::createInstance (juce::String& error) const
+{
+    return ConnectedInstance::create (*factory, error);
+}
+
 bool PluginModule::readController (ControllerInfo& result, juce::String& error) const
 {
-    PClassInfo audioClass {};
-    bool found = false;
+    const auto pair = createInstance (error);
 
-    for (int32 i = 0; i < factory->countClasses() && ! found; ++i)
-        found = factory->getClassInfo (i, &audioClass) == kResultOk && juce::String (audioClass.category) == kVstAudioEffectClass;
-
-    if (! found)
-    {
-        error = "the factory lists no \"" kVstAudioEffectClass "\"";
+    if (pair == nullptr)
         return false;
-    }
-
-    ConnectedPair pair;
-    pair.component = createInstance<Vst::IComponent> (*factory, audioClass.cid);
-    pair.componentInitialised = pair.component != nullptr && pair.component->initialize (&pair.host) == kResultOk;
-
-    if (! pair.componentInitialised)
-    {
-        error = "cannot create and initialise the audio component";
-        return false;
-    }
-
-    // A component may be its own controller; otherwise the host creates the class it names.
-    pair.controller = FUnknownPtr<Vst::IEditController> (pair.component);
-
-    if (pair.controller == nullptr)
-    {
-        TUID controllerCid {};
-
-        if (pair.component->getControllerClassId (controllerCid) == kResultOk)
-            pair.controller = createInstance<Vst::IEditController> (*factory, controllerCid);
-
-        pair.controllerInitialised = pair.controller != nullptr && pair.controller->initialize (&pair.host) == kResultOk;
-
-        if (! pair.controllerInitialised)
-        {
-            error = "cannot create and initialise the edit controller";
-            return false;
-        }
-
-        pair.componentPoint = FUnknownPtr<Vst::IConnectionPoint> (pair.component);
-        pair.controllerPoint = FUnknownPtr<Vst::IConnectionPoint> (pair.controller);
-
-        if (pair.componentPoint != nullptr && pair.controllerPoint != nullptr)
-        {
-            pair.componentPoint->connect (pair.controllerPoint);
-            pair.controllerPoint->connect (pair.componentPoint);
-        }
-    }
 
     result.parameters.clear();
 
-    for (int32 i = 0; i < pair.controller->getParameterCount(); ++i)
+    for (int32 i = 0; i < pair->controller->getParameterCount(); ++i)
     {
         Vst::ParameterInfo info {};
 
-        if (pair.controller->getParameterInfo (i, info) != kResultOk)
+        if (pair->controller->getParameterInfo (i, info) != kResultOk)
         {
             error = "the controller gives no info for parameter " + juce::String (i);
             return false;
@@ -303,6 +306,6 @@ bool PluginModule::readController (ControllerInfo& result, juce::String& error) 
         result.parameters.push_back (parameter);
     }
 
-    result.programLists = readProgramLists (*pair.controller);
+    result.programLists = readProgramLists (*pair->controller);
     return true;
 }

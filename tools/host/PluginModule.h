@@ -10,6 +10,8 @@ namespace Steinberg
     class IPluginFactory;
 }
 
+struct ConnectedInstance;
+
 /** The factory's own data (PFactoryInfo). */
 struct FactoryInfo
 {
@@ -62,6 +64,11 @@ public:
 
     FactoryInfo getFactoryInfo() const;
     std::vector<ClassInfo> getClasses() const;
+
+    /** The audio component and its controller, initialised and connected; nullptr, with a message,
+        when that fails.
+    */
+    std::unique_ptr<ConnectedInstance> createInstance (juce::String& error) const;
 
     /** Creates the audio component and its controller, connects them as a host does, reads the
         controller's parameters and program lists, and tears both down again.

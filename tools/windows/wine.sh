@@ -2,7 +2,8 @@
 # Runs a Windows program under Wine in the given prefix: wine.sh PREFIX PROGRAM [ARGUMENTS...]
 #
 # The prefix is created on first use, under a lock, because CTest and test discovery may start
-# several programs at once. No display is needed: the programs never open a window.
+# several programs at once. Only the programs that open the editor need a display ($DISPLAY, as
+# run-tests.sh provides it); the rest never open a window.
 set -eu
 
 WINEPREFIX=$1

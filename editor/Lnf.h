@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace panel
+{
+    /** The panel's look and feel: JUCE's V4 dark scheme behind the colours that the panel sets,
+        with a boxed slider value text and a thin arc style for sliders whose "thin" property is set.
+    */
+    class Lnf : public juce::LookAndFeel_V4
+    {
+    public:
+        void drawLabel (juce::Graphics& g, juce::Label& label) override;
+
+        void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+    };
+} // namespace panel

@@ -1,0 +1,31 @@
+#include "TarnwickEditor.h"
+
+#include "processor/TarnwickProcessor.h"
+
+TarnwickEditor::TarnwickEditor (TarnwickProcessor& processorToUse)
+    : AudioProcessorEditor (processorToUse)
+    , processorRef (processorToUse)
+    , panel (processorToUse)
+{
+    // Read before anything sizes the editor: every resize stores the current width.
+    auto width = processorRef.editorWidth;
+
+    addAndMakeVisible (panel);
+    setResizable (true, true);
+    setResizeLimits (designWidth * 3 / 5, designHeight * 3 / 5, designWidth * 2, designHeight * 2);
+    getConstrainer()->setFixedAspectRatio ((double) designWidth / designHeight);
+
+    if (width <= 0)
+        width = designWidth;
+
+    setSize (width, width * designHeight / designWidth);
+}
+
+TarnwickEditor::~TarnwickEditor() = default;
+
+void TarnwickEditor::resized()
+{
+    const auto scale = (float) getWidth() / (float) designWidth;
+    panel.setTransform (juce::AffineTransform::scale (scale));
+    processorRef.editorWidth = getWidth();
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "AudioTestHelpers.h"
+#include "ScopedApplicationData.h"
+#include "editor/TarnwickEditor.h"
+#include "processor/TarnwickProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace panel_test
+{
+    /** Lets JUCE's message loop run: timers tick, posted clicks and async menus are delivered. */
+    inline void runMessageLoop (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** A click as the user makes it: delivered through the message loop, with the button's
+        toggling, radio group and onClick.
+    */
+    inline void click (juce::Button& button)
+    {
+        button.triggerClick();
+        runMessageLoop (20);
+    }
+
+    /** A component drawn alone on a transparent image, at the given scale. */
+    inline juce::Image render (juce::Component& component, float scale = 1.0f)
+    {
+        return component.createComponentSnapshot (component.getLocalBounds(), false, scale);
+    }
+
+    /** Colours equal to within a few steps per channel, as anti-aliasing and premultiplication round. */
+    inline testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
+    {
+        const auto diff = [] (juce::uint8 a, juce::uint8 b)
+        { return std::abs ((int) a - (int) b); };
+
+        if (diff (actual.getAlpha(), expected.getAlpha()) <= tolerance && diff (actual.getRed(), expected.getRed()) <= tolerance && diff (actual.getGreen(), expected.getGreen()) <= tolerance && diff (actual.getBlue(), expected.getBlue()) <= tolerance)
+            return testing::AssertionSuccess();
+
+        return testing::AssertionFailure() << actual.toDisplayString (true) << " is not " << expected.toDisplayString (true);
+    }
+
+    /** A menu's items, one line each: the text, then " [off]" when disabled, " [x]" when ticked and
+        " >" for a sub-menu; "-" for a separator.
+    */
+    inline std::vector<juce::String> describe (const juce::PopupMenu& menu)
+    {
+        std::vector<juce::String> lines;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+
+            if (item.isSeparator)
+            {
+                lines.push_back ("-");
+                continue;
+            }
+
+            lines.push_back (item.text + (item.isEnabled ? "" : " [off]") + (item.isTicked ? " [x]" : "") + (item.subMenu != nullptr ? " >" : ""));
+        }
+
+        return lines;
+    }
+
+    /** The item of a menu found by its texts along the sub-menus, or null. */
+    inline const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::StringArray& path)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+
+            if (item.text != path[0])
+                continue;
+
+            if (path.size() == 1)
+                return &item;
+
+            return item.subMenu == nullptr ? nullptr : findItem (*item.subMenu, juce::StringArray (path.begin() + 1, path.size() - 1));
+        }
+
+        return nullptr;
+    }
+
+    /** Chooses an item of a menu as the user would: its action runs. */
+    inline void choose (const juce::PopupMenu& menu, const juce::StringArray& path)
+    {
+        const auto* item = findItem (menu, path);
+        ASSERT_NE (item, nullptr) << path.joinIntoString (" > ");
+        ASSERT_TRUE (item->action != nullptr);
+        item->action();
+    }
+
+    /** A processor with its editor open, as the plug-in client makes them. */
+    struct EditorFixture : public testing::Test
+    {
+        ~EditorFixture() override { closeEditor(); }
+
+        void openEditor() { editor.reset (static_cast<TarnwickEditor*> (processor.createEditorIfNeeded())); }
+
+        void closeEditor()
+        {
+            if (editor != nullptr)
+            {
+                processor.editorBeingDeleted (editor.get());
+                editor.reset();
+            }
+        }
+
+        TarnwickPanel& panel() { return editor->panel; }
+
+        TarnwickProcessor processor;
+        std::unique_ptr<TarnwickEditor> editor;
+    };
+} // namespace panel_test

@@ -1,0 +1,218 @@
+// The editor as a host sees it: its view attached to a real window of the host's own, sized through
+// the view's interface, driven by the window system's pointer. Needs a display (Xvfb in CI).
+#include "HostTestSupport.h"
+
+#include "host/ViewHost.h"
+#include "host/Vst3Sdk.h"
+
+namespace juce
+{
+    // Found by GoogleTest through argument-dependent lookup.
+    inline void PrintTo (const Rectangle<int>& rectangle, std::ostream* out)
+    {
+        *out << rectangle.toString();
+    }
+} // namespace juce
+
+using Steinberg::kResultTrue;
+using Steinberg::ViewRect;
+
+namespace
+{
+    // Long enough for a view to attach, lay out and paint under a loaded machine.
+    constexpr int settleMilliseconds = 400;
+
+    juce::Rectangle<int> viewSize (const ViewHost& host)
+    {
+        ViewRect rect;
+        host.getView()->getSize (&rect);
+        return { rect.getWidth(), rect.getHeight() };
+    }
+
+    std::unique_ptr<ViewHost> loadView()
+    {
+        juce::String error;
+        auto host = ViewHost::load (bundleUnderTest(), error);
+        EXPECT_NE (host, nullptr) << error;
+        return host;
+    }
+
+    bool openView (ViewHost& host)
+    {
+        juce::String error;
+        const auto opened = host.openView (error);
+        EXPECT_TRUE (opened) << error;
+
+        if (opened)
+            host.runFor (settleMilliseconds);
+
+        return opened;
+    }
+
+    /** The host state's root attribute, read from the plug-in's blob. */
+    juce::String rootAttribute (const juce::MemoryBlock& state, const char* name)
+    {
+        const auto xml = juce::parseXML (blobText (state));
+        return xml != nullptr ? xml->getStringAttribute (name) : juce::String ("(no state)");
+    }
+
+    /** The 16 values of one curve of one slot, as the host state carries them. */
+    std::vector<float> curveValues (const juce::MemoryBlock& state, int slot, int curve)
+    {
+        std::vector<float> values;
+
+        if (const auto xml = juce::parseXML (blobText (state)))
+            if (const auto* curves = xml->getChildByName ("CURVES"))
+                for (const auto& token : juce::StringArray::fromTokens (curves->getStringAttribute ("b" + juce::String (slot) + "c" + juce::String (curve * 2)), false))
+                    values.push_back (token.getFloatValue());
+
+        return values;
+    }
+
+    // The module may already be loaded when the first view test runs in a process that runs them all.
+    [[maybe_unused]] const bool windowManagerAtomsCreated = NativeWindow::createWindowManagerAtoms();
+
+    const char* const notTheDesignedEditor = "the view does not open at 960 x 600: the plug-in does not show its own editor";
+} // namespace
+
+TEST (HostView, OpensAtTheDesignSizeAndKeepsItsLimitsAndAspectRatio)
+{
+    auto host = loadView();
+    ASSERT_TRUE (host != nullptr && openView (*host));
+
+    EXPECT_EQ (viewSize (*host), juce::Rectangle<int> (960, 600)) << notTheDesignedEditor;
+    EXPECT_EQ (host->getWindow().getSize(), juce::Rectangle<int> (960, 600));
+    EXPECT_EQ (host->getView()->canResize(), kResultTrue);
+
+    struct Case
+    {
+        int width, height;
+        int expectedWidth, expectedHeight; // 0: any size of ratio 1.6 within the limits
+    };
+
+    const Case cases[]{
+        { 960, 600, 960, 600 },
+        { 1440, 900, 1440, 900 },
+        { 100, 100, 576, 360 },
+        { 576, 360, 576, 360 },
+        { 4000, 4000, 1920, 1200 },
+        { 1920, 1200, 1920, 1200 },
+        { 1000, 1000, 0, 0 },
+        { 1600, 500, 0, 0 },
+        { 575, 359, 576, 360 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ViewRect rect (0, 0, c.width, c.height);
+        EXPECT_EQ (host->getView()->checkSizeConstraint (&rect), kResultTrue);
+        const auto w = rect.getWidth(), h = rect.getHeight();
+        const auto asked = juce::String (c.width) + " x " + juce::String (c.height) + " became " + juce::String (w) + " x " + juce::String (h);
+
+        if (c.expectedWidth > 0)
+        {
+            EXPECT_EQ (w, c.expectedWidth) << asked;
+            EXPECT_EQ (h, c.expectedHeight) << asked;
+        }
+
+        EXPECT_TRUE (w >= 576 && w <= 1920 && h >= 360 && h <= 1200) << asked;
+        EXPECT_NEAR ((double) w / h, 1.6, 1.6 / h) << asked;
+    }
+}
+
+TEST (HostView, AResizeIsTakenAndTheNextViewAndTheSavedStateKeepTheWidth)
+{
+    auto host = loadView();
+    ASSERT_TRUE (host != nullptr && openView (*host));
+    ASSERT_EQ (viewSize (*host), juce::Rectangle<int> (960, 600)) << notTheDesignedEditor;
+
+    EXPECT_EQ (host->resizeView (1440, 900), juce::Rectangle<int> (1440, 900));
+    host->runFor (settleMilliseconds);
+    EXPECT_EQ (viewSize (*host), juce::Rectangle<int> (1440, 900));
+    EXPECT_EQ (host->getWindow().getSize(), juce::Rectangle<int> (1440, 900));
+    host->closeView();
+
+    ASSERT_TRUE (openView (*host));
+    EXPECT_EQ (viewSize (*host), juce::Rectangle<int> (1440, 900));
+    EXPECT_EQ (host->getWindow().getSize(), juce::Rectangle<int> (1440, 900));
+    host->closeView();
+
+    const auto saved = host->getComponentState();
+    EXPECT_EQ (rootAttribute (saved, "editorWidth"), "1440");
+
+    // The project reopened: a new instance given the saved state opens its view at that size.
+    auto reopened = loadView();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setComponentState (saved);
+    ASSERT_TRUE (openView (*reopened));
+    EXPECT_EQ (viewSize (*reopened), juce::Rectangle<int> (1440, 900));
+}
+
+TEST (HostView, TheWindowsPointerMovesAKnobAndDrawsACurve)
+{
+    auto host = loadView();
+    ASSERT_TRUE (host != nullptr && openView (*host));
+    ASSERT_EQ (viewSize (*host), juce::Rectangle<int> (960, 600)) << notTheDesignedEditor;
+
+    const auto drag = [&] (juce::Point<int> from, juce::Point<int> to)
+    {
+        host->drag (from, to);
+        host->runFor (settleMilliseconds);
+    };
+
+    // The Feedback knob, dragged upwards from its centre: one gesture, so begin, performs, end.
+    const auto feedback = (juce::uint32) expectedParameterId ("feedback");
+    const auto feedbackBefore = host->getParameter (feedback);
+    host->clearEdits();
+    drag ({ 267, 505 }, { 267, 445 });
+
+    const auto& edits = host->getEdits();
+    ASSERT_GE (edits.size(), 3u) << "no edit reached the component handler";
+    EXPECT_EQ (edits.front().kind, ViewHost::EditKind::begin);
+    EXPECT_EQ (edits.back().kind, ViewHost::EditKind::end);
+
+    for (size_t i = 0; i < edits.size(); ++i)
+    {
+        EXPECT_EQ (edits[i].id, feedback) << "edit " << i;
+
+        if (i > 0 && i + 1 < edits.size())
+        {
+            EXPECT_EQ (edits[i].kind, ViewHost::EditKind::perform) << "edit " << i;
+        }
+    }
+
+    EXPECT_GT (host->getParameter (feedback), feedbackBefore + 0.05);
+    EXPECT_DOUBLE_EQ (edits[edits.size() - 2].value, host->getParameter (feedback));
+
+    // A Pencil stroke across the band view, from band 2 high to band 6 low, in the delay curve of
+    // slot 1. The view's plot starts at (24, 116) in the window, its bands are 57 wide and its
+    // height of 248 spans the values 1 to 0.
+    const auto before = curveValues (host->getComponentState(), 0, 0);
+    ASSERT_EQ (before.size(), 16u);
+
+    const auto pointAt = [] (int band, float value)
+    {
+        return juce::Point<int> (24 + 57 * band + 28, 116 + juce::roundToInt (248.0f * (1.0f - value)));
+    };
+
+    host->clearEdits();
+    drag (pointAt (2, 0.8f), pointAt (6, 0.2f));
+    EXPECT_TRUE (host->getEdits().empty()) << "curves are not parameters";
+
+    const auto after = curveValues (host->getComponentState(), 0, 0);
+    ASSERT_EQ (after.size(), 16u);
+    // Each drag event draws from the previous pointer position, so band 2 keeps the value at the
+    // last position inside it, a little below 0.8; band 6 ends the stroke at 0.2.
+    const auto onePixel = 1.0f / 248.0f + 0.001f;
+    EXPECT_NEAR (after[6], 0.2f, onePixel);
+    EXPECT_GT (after[2], 0.7f);
+    EXPECT_LT (after[2], 0.8f + onePixel);
+
+    for (int band = 3; band <= 6; ++band)
+        EXPECT_LT (after[(size_t) band], after[(size_t) band - 1]) << "band " << band;
+
+    for (int band : { 0, 1, 7, 8, 15 })
+    {
+        EXPECT_EQ (after[(size_t) band], before[(size_t) band]) << "band " << band;
+    }
+}

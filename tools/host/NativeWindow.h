@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+
+/** A top-level window of the host's own, made with the window system's API (X11 on Linux, Win32 on
+    Windows), into which a plug-in's view is attached as its child.
+*/
+class NativeWindow
+{
+public:
+    /** Opens and shows a window whose inside is this size, at the screen's top left corner; nullptr,
+        with a message, when there is no display.
+    */
+    static std::unique_ptr<NativeWindow> open (int width, int height, juce::String& error);
+    ~NativeWindow();
+
+    /** On X11, creates the window-manager atoms that a JUCE plug-in looks up when its module starts
+        (see x11/WindowManagerAtoms.h), so call it before loading one; false when there is no
+        display. Does nothing elsewhere.
+    */
+    static bool createWindowManagerAtoms();
+
+    /** What IPlugView::attached takes: the X window ID or the HWND. */
+    void* getHandle() const;
+
+    /** The VST3 platform type of getHandle(). */
+    static const char* getPlatformType();
+
+    void setSize (int width, int height);
+    juce::Rectangle<int> getSize() const;
+
+    /** Handles what the window system has queued for this window, waiting at most this long for it. */
+    void dispatchEvents (int maxWaitMilliseconds);
+
+    /** What the window shows now, its children's drawing included, as an ARGB image. */
+    juce::Image capture();
+
+    enum class Mouse
+    {
+        move,
+        press,
+        release
+    };
+
+    /** Moves the pointer to a point of the window, or presses or releases the left button there, as
+        the user's mouse would: through the window system, to whichever window is under the pointer.
+    */
+    void sendMouse (Mouse action, juce::Point<int> position);
+
+    /** Sends what sendMouse queued and waits until the window system has taken it. */
+    void flush();
+
+private:
+    struct Native;
+
+    explicit NativeWindow (std::unique_ptr<Native>);
+
+    std::unique_ptr<Native> native;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeWindow)
+};

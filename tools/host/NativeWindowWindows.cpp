@@ -1,0 +1,186 @@
+#include "NativeWindow.h"
+
+#if JUCE_WINDOWS
+
+#include <windows.h>
+
+struct NativeWindow::Native
+{
+    ~Native()
+    {
+        if (window != nullptr)
+            DestroyWindow (window);
+    }
+
+    HWND window = nullptr;
+};
+
+namespace
+{
+    constexpr const wchar_t* className = L"TarnwickHostWindow";
+
+    void registerClass()
+    {
+        static const auto registered = []
+        {
+            WNDCLASSEXW windowClass{};
+            windowClass.cbSize = sizeof (windowClass);
+            windowClass.lpfnWndProc = DefWindowProcW;
+            windowClass.hInstance = GetModuleHandleW (nullptr);
+            windowClass.hCursor = LoadCursor (nullptr, IDC_ARROW);
+            windowClass.lpszClassName = className;
+            return RegisterClassExW (&windowClass) != 0;
+        }();
+
+        juce::ignoreUnused (registered);
+    }
+
+    POINT clientOrigin (HWND window)
+    {
+        POINT origin{ 0, 0 };
+        ClientToScreen (window, &origin);
+        return origin;
+    }
+} // namespace
+
+bool NativeWindow::createWindowManagerAtoms()
+{
+    return true;
+}
+
+NativeWindow::NativeWindow (std::unique_ptr<Native> n)
+    : native (std::move (n))
+{
+}
+
+NativeWindow::~NativeWindow() = default;
+
+std::unique_ptr<NativeWindow> NativeWindow::open (int width, int height, juce::String& error)
+{
+    registerClass();
+
+    // A borderless pop-up: its inside is the whole window, at the screen's top left corner.
+    auto native = std::make_unique<Native>();
+    native->window = CreateWindowExW (0, className, L"TarnwickHost", WS_POPUP | WS_CLIPCHILDREN, 0, 0, juce::jmax (1, width), juce::jmax (1, height), nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+
+    if (native->window == nullptr)
+    {
+        error = "cannot create a window (error " + juce::String ((int) GetLastError()) + ")";
+        return {};
+    }
+
+    ShowWindow (native->window, SW_SHOWNORMAL);
+    UpdateWindow (native->window);
+    return std::unique_ptr<NativeWindow> (new NativeWindow (std::move (native)));
+}
+
+void* NativeWindow::getHandle() const
+{
+    return native->window;
+}
+
+const char* NativeWindow::getPlatformType()
+{
+    return "HWND";
+}
+
+void NativeWindow::setSize (int width, int height)
+{
+    SetWindowPos (native->window, nullptr, 0, 0, juce::jmax (1, width), juce::jmax (1, height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+juce::Rectangle<int> NativeWindow::getSize() const
+{
+    RECT client{};
+    GetClientRect (native->window, &client);
+    return { (int) (client.right - client.left), (int) (client.bottom - client.top) };
+}
+
+void NativeWindow::dispatchEvents (int maxWaitMilliseconds)
+{
+    // The view's windows belong to this thread too, so every message of the thread is dispatched.
+    MsgWaitForMultipleObjects (0, nullptr, FALSE, (DWORD) juce::jmax (0, maxWaitMilliseconds), QS_ALLINPUT);
+    MSG message;
+
+    while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage (&message);
+        DispatchMessageW (&message);
+    }
+}
+
+juce::Image NativeWindow::capture()
+{
+    // JUCE 7 paints what its components invalidate only on a display's vertical blank, which Wine's
+    // DXGI never reports, so the windows are painted afresh first, from what they hold now.
+    RedrawWindow (native->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    dispatchEvents (0);
+
+    // Copied from the screen where the window lies, so that the view's child windows are included
+    // whichever way they draw.
+    const auto size = getSize();
+    const auto origin = clientOrigin (native->window);
+
+    auto* screen = GetDC (nullptr);
+    auto* memory = CreateCompatibleDC (screen);
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof (info.bmiHeader);
+    info.bmiHeader.biWidth = size.getWidth();
+    info.bmiHeader.biHeight = -size.getHeight();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+
+    void* bits = nullptr;
+    auto* bitmap = CreateDIBSection (memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    juce::Image image;
+
+    if (bitmap != nullptr && bits != nullptr)
+    {
+        auto* previous = SelectObject (memory, bitmap);
+
+        if (BitBlt (memory, 0, 0, size.getWidth(), size.getHeight(), screen, origin.x, origin.y, SRCCOPY))
+        {
+            GdiFlush();
+            image = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), false);
+            juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+            const auto* source = static_cast<const juce::uint8*> (bits);
+
+            for (int y = 0; y < size.getHeight(); ++y)
+                for (int x = 0; x < size.getWidth(); ++x)
+                {
+                    const auto* bgr = source + 4 * (y * size.getWidth() + x);
+                    pixels.setPixelColour (x, y, juce::Colour (bgr[2], bgr[1], bgr[0]));
+                }
+        }
+
+        SelectObject (memory, previous);
+        DeleteObject (bitmap);
+    }
+
+    DeleteDC (memory);
+    ReleaseDC (nullptr, screen);
+    return image;
+}
+
+void NativeWindow::sendMouse (Mouse action, juce::Point<int> position)
+{
+    const auto origin = clientOrigin (native->window);
+    SetCursorPos (origin.x + position.x, origin.y + position.y);
+
+    if (action != Mouse::move)
+    {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = action == Mouse::press ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+        SendInput (1, &input, sizeof (input));
+    }
+}
+
+void NativeWindow::flush()
+{
+    GdiFlush();
+}
+
+#endif
