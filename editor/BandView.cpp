@@ -1,6 +1,7 @@
 #include "BandView.h"
 
 #include "Palette.h"
+#include "processor/Parameters.h"
 #include "processor/TarnwickProcessor.h"
 
 #include <cmath>
@@ -103,7 +104,8 @@ float parseBandValue (int curve, bool tonal, const juce::String& text)
 
 //==============================================================================
 BandView::BandView (TarnwickProcessor& processorToEdit)
-    : processor (processorToEdit)
+    : processor (processorToEdit),
+      tonal (*processorToEdit.parameters.getRawParameterValue (ParameterIds::tonal))
 {
     valueEditor.setJustification (juce::Justification::centred);
     valueEditor.setColour (juce::TextEditor::backgroundColourId, Palette::surface.darker (0.4f));
@@ -177,7 +179,7 @@ juce::String BandView::bandValueText (int band) const
         return n > 0 ? "L" + juce::String (n) : "R" + juce::String (-n);
     }
 
-    if (processor.tonalParam->load() > 0.5f)
+    if (tonal.load() > 0.5f)
         return juce::String ((v + v - 1.0f) * 24.0f, 1) + " st";
 
     return juce::String (juce::roundToInt (v * 1000.0f)) + " ms";
@@ -482,8 +484,7 @@ void BandView::openValueEditor (int band, bool allBands)
 
 void BandView::commitValueEditor()
 {
-    auto tonal = processor.tonalParam->load() > 0.5f;
-    auto value = parseBandValue (curve, tonal, valueEditor.getText());
+    auto value = parseBandValue (curve, tonal.load() > 0.5f, valueEditor.getText());
     valueEditor.setVisible (false);
 
     if (value < 0.0f)

@@ -97,6 +97,8 @@ private:
     void commitValueEditor();
 
     TarnwickProcessor& processor;
+    // Looked up once: the read-out and the value editor ask for it at every paint and entry.
+    const std::atomic<float>& tonal;
     juce::Point<float> pressPos;
     juce::Point<float> lastPos;
     bool dragging = false;

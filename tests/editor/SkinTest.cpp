@@ -20,7 +20,9 @@ TEST_P (SkinFile, IsReadAsLeadingIntegerClampedToKnownSkins)
     const juce::TemporaryFile file;
 
     if (GetParam().content != nullptr)
+    {
         ASSERT_TRUE (file.getFile().replaceWithText (GetParam().content));
+    }
 
     EXPECT_EQ (readSkinFile (file.getFile()), GetParam().expected);
 }
