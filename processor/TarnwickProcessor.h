@@ -10,6 +10,7 @@
 #include "CurveModel.h"
 #include "dsp/BandSplitter.h"
 #include "dsp/EchoLine.h"
+#include "dsp/WetHighPass.h"
 
 /** The sixteen-band echo: parameters, curve model, audio path and the instance's state.
 
@@ -110,7 +111,7 @@ public:
     juce::AudioBuffer<float> wetBus;
     juce::AudioBuffer<float> throughBus;
     juce::AudioBuffer<float> dryBus;
-    juce::dsp::IIR::Filter<float> highPassFilters[2];
+    WetHighPass highPass;
     double currentSampleRate = 44100.0;
     int maxBlockSize = 512;
 

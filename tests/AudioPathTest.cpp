@@ -619,9 +619,8 @@ TEST (AudioPath, EveryRateAndHighPassStaysStable)
 {
     // Low rates put the "hp" range and the upper bands above the Nyquist frequency; high rates
     // put a 10 Hz corner so close to z = 1 that rounding could push a pole past it.
-    const auto largestPole = [] (const juce::dsp::IIR::Coefficients<float>& coefficients)
+    const auto largestPole = [] (const std::array<float, 5>& c)
     {
-        const auto* c = coefficients.getRawCoefficients();
         const std::complex<double> a1 = c[3], a2 = c[4];
         const auto root = std::sqrt (a1 * a1 - 4.0 * a2);
         return std::max (std::abs ((-a1 + root) * 0.5), std::abs ((-a1 - root) * 0.5));
@@ -645,8 +644,7 @@ TEST (AudioPath, EveryRateAndHighPassStaysStable)
             setParameter (rig.processor, "hp", hp);
             auto buffer = noise (2, 1);
             rig.render (buffer);
-            ASSERT_LT (largestPole (*rig.processor.highPassFilters[0].coefficients), 1.0) << "hp " << hp;
-            ASSERT_EQ (rig.processor.highPassFilters[1].coefficients, rig.processor.highPassFilters[0].coefficients);
+            ASSERT_LT (largestPole (rig.processor.highPass.getDirectCoefficients()), 1.0) << "hp " << hp;
         }
 
         // Loud noise with full feedback under a sweeping high-pass, in every filter mode.
@@ -680,7 +678,7 @@ TEST (AudioPath, HighPassCoefficientsAt48k)
     // c = tan (pi 10000 / 48000) = 0.7673; b0 = 1 / (c sqrt 2 + 1 + c^2).
     const auto c = std::tan (3.1415927f * 10000.0f / 48000.0f);
     EXPECT_NEAR (c, 0.7673f, 1.0e-4f);
-    const auto* coefficients = rig.processor.highPassFilters[0].coefficients->getRawCoefficients();
+    const auto& coefficients = rig.processor.highPass.getDirectCoefficients();
     EXPECT_NEAR (coefficients[0], 1.0f / (c * 1.4142135f + 1.0f + c * c), 1.0e-7f);
     EXPECT_EQ (coefficients[1], -2.0f * coefficients[0]);
 }

@@ -221,7 +221,10 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
     {
         setParameter (processor, "scale", random.nextFloat() * 200.0f - 100.0f);
         setParameter (processor, "morph", random.nextFloat() * 100.0f);
-        setParameter (processor, "hp", 10.0f + random.nextFloat() * 5000.0f);
+        // The corner moves every third block, so that its glides are both redirected and run out.
+        if (block % 3 == 0)
+            setParameter (processor, "hp", 10.0f + random.nextFloat() * 5000.0f);
+
         setParameter (processor, "width", random.nextFloat() * 200.0f);
         setParameter (processor, "mix", random.nextFloat() * 100.0f);
         setParameter (processor, "output", random.nextFloat() * 36.0f - 24.0f);
