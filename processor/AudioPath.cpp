@@ -26,6 +26,8 @@ void TarnwickProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     for (auto* bus : { &wetBus, &throughBus, &dryBus })
         bus->setSize (2, maxBlockSize);
 
+    bypassScratch.setSize (std::max ({ 2, getTotalNumInputChannels(), getTotalNumOutputChannels() }), maxBlockSize);
+
     prepareWetChain();
 
     activeFilterMode = (int) filterParam->load();
@@ -199,6 +201,36 @@ void TarnwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
                                       : mixOutputSample (std::min (channel, 1), i);
         }
     }
+}
+
+void TarnwickProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A host that compensates the reported latency still does so while the plug-in is bypassed,
+    // so the input comes out through the dry line, delayed by that latency. The whole path keeps
+    // running on a copy of the input: the echoes go on as if they were heard, and a switch either
+    // way is a plain switch between two running signals, with no stale filter or line state.
+    const auto numIns = getTotalNumInputChannels();
+    const auto numOuts = getTotalNumOutputChannels();
+    const auto numSamples = buffer.getNumSamples();
+    const auto numPassed = std::min ({ numIns, numOuts, 2 });
+
+    // In pieces of at most maxBlockSize, so that the dry bus holds each piece's delayed input.
+    for (int start = 0; start < numSamples; start += maxBlockSize)
+    {
+        const auto length = std::min (maxBlockSize, numSamples - start);
+        juce::AudioBuffer<float> piece (bypassScratch.getArrayOfWritePointers(), bypassScratch.getNumChannels(), length);
+
+        for (int channel = 0; channel < numIns; ++channel)
+            piece.copyFrom (channel, 0, buffer, channel, start, length);
+
+        processBlock (piece, midi);
+
+        for (int channel = 0; channel < numPassed; ++channel)
+            buffer.copyFrom (channel, start, dryBus, channel, 0, length);
+    }
+
+    for (int channel = numPassed; channel < numOuts; ++channel)
+        buffer.clear (channel, 0, numSamples);
 }
 
 //==============================================================================

@@ -28,6 +28,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -111,6 +113,7 @@ public:
     juce::AudioBuffer<float> wetBus;
     juce::AudioBuffer<float> throughBus;
     juce::AudioBuffer<float> dryBus;
+    juce::AudioBuffer<float> bypassScratch;
     WetHighPass highPass;
     double currentSampleRate = 44100.0;
     int maxBlockSize = 512;

@@ -216,7 +216,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
     juce::Random random (5);
 
     // Every block moves some parameters; between them the filter mode, in-key, ping-pong,
-    // tonal mode, the band states and the block length change too.
+    // tonal mode, the band states, the host's bypass and the block length change too.
     const auto changeSomething = [&] (int block)
     {
         setParameter (processor, "scale", random.nextFloat() * 200.0f - 100.0f);
@@ -255,7 +255,15 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
                                AudioTest::fillNoise (buffer, 0.5f, block);
                                juce::AudioBuffer<float> hostBlock (buffer.getArrayOfWritePointers(), 2, length);
 
-                               AudioThread::watch ([&] { processor.processBlock (hostBlock, midi); });
+                               const bool bypassed = (block / 6) % 4 == 3;
+
+                               AudioThread::watch ([&]
+                                                   {
+                                                       if (bypassed)
+                                                           processor.processBlockBypassed (hostBlock, midi);
+                                                       else
+                                                           processor.processBlock (hostBlock, midi);
+                                                   });
 
                                modeChanges += processor.splitter.mode != lastMode ? 1 : 0;
                                lastMode = processor.splitter.mode;
