@@ -6,7 +6,7 @@
 #      UndefinedBehaviorSanitizer, together with the libFuzzer targets;
 #   3. the stress test of the audio thread against the message thread under ThreadSanitizer;
 #   4. each fuzzer for a bounded time, from the seed corpus in tests/fuzz/corpus and the
-#      factory presets;
+#      factory presets: host state blobs, component states through the VST3 client, preset files;
 #   5. the Windows cross build, its tests under Wine, and its renders compared with Linux's.
 # Stages 2 to 4 need clang, stage 5 MinGW-w64 and Wine. The tests that open windows (the editor's
 # GUI tests, the host-level view tests, the screenshots, the Windows editor under Wine) run against
@@ -115,16 +115,19 @@ fuzz()
     # Side by side: each fuzzer runs on one core.
     fuzz_one FuzzHostState xml.dict "$root/tests/fuzz/corpus/state" &
     local host_state=$!
+    fuzz_one FuzzComponentState xml.dict "$root/tests/fuzz/corpus/component" &
+    local component_state=$!
     fuzz_one FuzzPresetFile xml.dict "$root/tests/fuzz/corpus/preset" "$root/resources/presets" &
     local preset_file=$!
     fuzz_one FuzzBandValue bandvalue.dict "$root/tests/fuzz/corpus/bandvalue" &
     local band_value=$!
 
     wait $host_state || failed+=(FuzzHostState)
+    wait $component_state || failed+=(FuzzComponentState)
     wait $preset_file || failed+=(FuzzPresetFile)
     wait $band_value || failed+=(FuzzBandValue)
 
-    for name in FuzzHostState FuzzPresetFile FuzzBandValue; do
+    for name in FuzzHostState FuzzComponentState FuzzPresetFile FuzzBandValue; do
         echo "$name: $(grep -o 'number_of_executed_units: [0-9]*' "build-asan/fuzz/$name/log.txt" || echo 'no statistics')"
     done
 

@@ -5,31 +5,6 @@ namespace
     constexpr int numBands = CurveModel::numBands;
 
     bool isOn (const std::atomic<float>* parameter) { return parameter->load() > 0.5f; }
-
-    /** The bilinear Butterworth high-pass (Q = 1/sqrt 2) at frequency for the rate, as
-        b0, b1, b2, a0, a1, a2.
-    */
-    std::array<float, 6> highPassCoefficients (float frequency, double sampleRate)
-    {
-        // Below 22.2 kHz the "hp" range reaches the Nyquist frequency, where the tangent turns
-        // negative and the filter unstable; the corner stays at 0.45 fs there, as the Hard
-        // bank's low-pass corners do.
-        const auto corner = std::min (frequency, 0.45f * (float) sampleRate);
-
-        const auto c = std::tan (corner * 3.1415927f / (float) sampleRate);
-        const auto d = 1.0f / ((c * 1.4142135f + 1.0f) + c * c);
-        auto a1 = (d + d) * (c * c - 1.0f);
-        const auto a2 = ((1.0f - c * 1.4142135f) + c * c) * d;
-
-        // For a corner far below the rate (10 Hz at 192 kHz and above) rounding to single
-        // precision can put a pole on or just outside the unit circle at z = 1, where rounding
-        // noise would grow without bound. Moving a1 towards 0 by the fewest steps of its last
-        // bit brings the pole inside again; every other design is left exactly as computed.
-        while (1.0 + (double) a1 + (double) a2 <= 0.0)
-            a1 = std::nextafter (a1, 0.0f);
-
-        return { d, -2.0f * d, d, 1.0f, a1, a2 };
-    }
 } // namespace
 
 //==============================================================================
@@ -50,6 +25,8 @@ void TarnwickProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     for (auto* bus : { &wetBus, &throughBus, &dryBus })
         bus->setSize (2, maxBlockSize);
+
+    bypassScratch.setSize (std::max ({ 2, getTotalNumInputChannels(), getTotalNumOutputChannels() }), maxBlockSize);
 
     prepareWetChain();
 
@@ -226,18 +203,41 @@ void TarnwickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
 }
 
+void TarnwickProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A host that compensates the reported latency still does so while the plug-in is bypassed,
+    // so the input comes out through the dry line, delayed by that latency. The whole path keeps
+    // running on a copy of the input: the echoes go on as if they were heard, and a switch either
+    // way is a plain switch between two running signals, with no stale filter or line state.
+    const auto numIns = getTotalNumInputChannels();
+    const auto numOuts = getTotalNumOutputChannels();
+    const auto numSamples = buffer.getNumSamples();
+    const auto numPassed = std::min ({ numIns, numOuts, 2 });
+
+    // In pieces of at most maxBlockSize, so that the dry bus holds each piece's delayed input.
+    for (int start = 0; start < numSamples; start += maxBlockSize)
+    {
+        const auto length = std::min (maxBlockSize, numSamples - start);
+        juce::AudioBuffer<float> piece (bypassScratch.getArrayOfWritePointers(), bypassScratch.getNumChannels(), length);
+
+        for (int channel = 0; channel < numIns; ++channel)
+            piece.copyFrom (channel, 0, buffer, channel, start, length);
+
+        processBlock (piece, midi);
+
+        for (int channel = 0; channel < numPassed; ++channel)
+            buffer.copyFrom (channel, start, dryBus, channel, 0, length);
+    }
+
+    for (int channel = numPassed; channel < numOuts; ++channel)
+        buffer.clear (channel, 0, numSamples);
+}
+
 //==============================================================================
 void TarnwickProcessor::prepareWetChain()
 {
     lastHp = hpParam->load();
-
-    juce::dsp::IIR::Coefficients<float>::Ptr coefficients = new juce::dsp::IIR::Coefficients<float> (highPassCoefficients (lastHp, currentSampleRate));
-
-    for (auto& filter : highPassFilters)
-    {
-        filter.coefficients = coefficients;
-        filter.reset();
-    }
+    highPass.prepare (currentSampleRate, lastHp);
 }
 
 void TarnwickProcessor::processWetChain (int chunkLength)
@@ -262,17 +262,13 @@ void TarnwickProcessor::processWetChain (int chunkLength)
 
     const auto hp = hpParam->load();
 
-    // A changed corner rewrites the shared coefficients in place, without clearing the
-    // filters' states, so the sweep stays smooth and nothing is allocated.
     if (hp != lastHp)
     {
-        *highPassFilters[0].coefficients = highPassCoefficients (hp, currentSampleRate);
+        highPass.setFrequency (hp);
         lastHp = hp;
     }
 
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < chunkLength; ++i)
-            channels[c][i] = highPassFilters[c].processSample (channels[c][i]);
+    highPass.process (channels[0], channels[1], chunkLength);
 
     const auto width = widthParam->load() / 100.0f;
 

@@ -10,6 +10,7 @@
 #include "CurveModel.h"
 #include "dsp/BandSplitter.h"
 #include "dsp/EchoLine.h"
+#include "dsp/WetHighPass.h"
 
 /** The sixteen-band echo: parameters, curve model, audio path and the instance's state.
 
@@ -27,6 +28,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -115,7 +118,8 @@ private:
     juce::AudioBuffer<float> wetBus;
     juce::AudioBuffer<float> throughBus;
     juce::AudioBuffer<float> dryBus;
-    juce::dsp::IIR::Filter<float> highPassFilters[2];
+    juce::AudioBuffer<float> bypassScratch;
+    WetHighPass highPass;
     double currentSampleRate = 44100.0;
     int maxBlockSize = 512;
 

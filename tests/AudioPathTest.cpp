@@ -54,8 +54,10 @@ namespace
                 s.store (state);
         }
 
-        /** Runs the buffer through processBlock in place, in host blocks of the given size. */
-        void render (juce::AudioBuffer<float>& buffer, int hostBlock = 512)
+        /** Runs the buffer through processBlock (or the host's bypass) in place, in host blocks
+            of the given size.
+        */
+        void render (juce::AudioBuffer<float>& buffer, int hostBlock = 512, bool bypassed = false)
         {
             juce::MidiBuffer midi;
 
@@ -63,7 +65,11 @@ namespace
             {
                 const auto n = std::min (hostBlock, buffer.getNumSamples() - start);
                 juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-                processor.processBlock (block, midi);
+
+                if (bypassed)
+                    processor.processBlockBypassed (block, midi);
+                else
+                    processor.processBlock (block, midi);
             }
         }
 
@@ -619,9 +625,8 @@ TEST (AudioPath, EveryRateAndHighPassStaysStable)
 {
     // Low rates put the "hp" range and the upper bands above the Nyquist frequency; high rates
     // put a 10 Hz corner so close to z = 1 that rounding could push a pole past it.
-    const auto largestPole = [] (const juce::dsp::IIR::Coefficients<float>& coefficients)
+    const auto largestPole = [] (const std::array<float, 5>& c)
     {
-        const auto* c = coefficients.getRawCoefficients();
         const std::complex<double> a1 = c[3], a2 = c[4];
         const auto root = std::sqrt (a1 * a1 - 4.0 * a2);
         return std::max (std::abs ((-a1 + root) * 0.5), std::abs ((-a1 - root) * 0.5));
@@ -645,8 +650,7 @@ TEST (AudioPath, EveryRateAndHighPassStaysStable)
             setParameter (rig.processor, "hp", hp);
             auto buffer = noise (2, 1);
             rig.render (buffer);
-            ASSERT_LT (largestPole (*AudioPathAccess::highPassFilters (rig.processor)[0].coefficients), 1.0) << "hp " << hp;
-            ASSERT_EQ (AudioPathAccess::highPassFilters (rig.processor)[1].coefficients, AudioPathAccess::highPassFilters (rig.processor)[0].coefficients);
+            ASSERT_LT (largestPole (AudioPathAccess::highPass (rig.processor).getDirectCoefficients()), 1.0) << "hp " << hp;
         }
 
         // Loud noise with full feedback under a sweeping high-pass, in every filter mode.
@@ -680,7 +684,39 @@ TEST (AudioPath, HighPassCoefficientsAt48k)
     // c = tan (pi 10000 / 48000) = 0.7673; b0 = 1 / (c sqrt 2 + 1 + c^2).
     const auto c = std::tan (3.1415927f * 10000.0f / 48000.0f);
     EXPECT_NEAR (c, 0.7673f, 1.0e-4f);
-    const auto* coefficients = AudioPathAccess::highPassFilters (rig.processor)[0].coefficients->getRawCoefficients();
+    const auto& coefficients = AudioPathAccess::highPass (rig.processor).getDirectCoefficients();
     EXPECT_NEAR (coefficients[0], 1.0f / (c * 1.4142135f + 1.0f + c * c), 1.0e-7f);
     EXPECT_EQ (coefficients[1], -2.0f * coefficients[0]);
+}
+
+TEST (AudioPath, BypassPassesEachLayoutAtTheLatencyInHostBlocksOfAnyLength)
+{
+    // Host blocks longer than the prepared maximum run in pieces; input channels that have an
+    // output of the same number pass, delayed by the latency, and further outputs are cleared.
+    const struct
+    {
+        int ins, outs;
+    } layouts[]{ { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 } };
+
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE (testing::Message() << layout.ins << " in, " << layout.outs << " out");
+        Rig rig (48000.0, 256);
+        rig.setLayout (layout.ins, layout.outs);
+        setParameter (rig.processor, "filter", 2.0f);
+        setParameter (rig.processor, "mix", 30.0f);
+        rig.prepare();
+        ASSERT_EQ (rig.processor.getLatencySamples(), 4096);
+
+        const auto input = noise (std::max (layout.ins, layout.outs), 6000);
+        auto buffer = input;
+        rig.render (buffer, 3 * 256 + 1, true);
+
+        for (int c = 0; c < layout.outs; ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto passes = c < layout.ins && i >= 4096;
+                ASSERT_EQ (buffer.getSample (c, i), passes ? input.getSample (c, i - 4096) : 0.0f) << "channel " << c << ", sample " << i;
+            }
+    }
 }

@@ -14,7 +14,7 @@ struct AudioPathAccess
     static BandSplitter& splitter (TarnwickProcessor& processor) { return processor.splitter; }
     static auto& echoLines (TarnwickProcessor& processor) { return processor.echoLines; }
     static EchoLine& dryLine (TarnwickProcessor& processor) { return processor.dryLine; }
-    static auto& highPassFilters (TarnwickProcessor& processor) { return processor.highPassFilters; }
+    static WetHighPass& highPass (TarnwickProcessor& processor) { return processor.highPass; }
     static float lastHp (const TarnwickProcessor& processor) { return processor.lastHp; }
 };
 

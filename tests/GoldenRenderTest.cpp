@@ -98,7 +98,7 @@ TEST (GoldenRender, OutputIsBitIdenticalToTheReference)
     GTEST_SKIP() << "the reference hashes are those of glibc's libm";
 #endif
 
-    const juce::uint64 expected[]{ 11213803224235904611ull, 5371956884637750733ull, 1957545342365380242ull };
+    const juce::uint64 expected[]{ 15544931684019215539ull, 7261390310099913643ull, 12204020789635485282ull };
 
     for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
         EXPECT_EQ (renderSession (mode), expected[mode]) << "mode " << mode;

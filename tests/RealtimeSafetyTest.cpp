@@ -216,12 +216,15 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
     juce::Random random (5);
 
     // Every block moves some parameters; between them the filter mode, in-key, ping-pong,
-    // tonal mode, the band states and the block length change too.
+    // tonal mode, the band states, the host's bypass and the block length change too.
     const auto changeSomething = [&] (int block)
     {
         setParameter (processor, "scale", random.nextFloat() * 200.0f - 100.0f);
         setParameter (processor, "morph", random.nextFloat() * 100.0f);
-        setParameter (processor, "hp", 10.0f + random.nextFloat() * 5000.0f);
+        // The corner moves every third block, so that its glides are both redirected and run out.
+        if (block % 3 == 0)
+            setParameter (processor, "hp", 10.0f + random.nextFloat() * 5000.0f);
+
         setParameter (processor, "width", random.nextFloat() * 200.0f);
         setParameter (processor, "mix", random.nextFloat() * 100.0f);
         setParameter (processor, "output", random.nextFloat() * 36.0f - 24.0f);
@@ -252,7 +255,15 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
                                AudioTest::fillNoise (buffer, 0.5f, block);
                                juce::AudioBuffer<float> hostBlock (buffer.getArrayOfWritePointers(), 2, length);
 
-                               AudioThread::watch ([&] { processor.processBlock (hostBlock, midi); });
+                               const bool bypassed = (block / 6) % 4 == 3;
+
+                               AudioThread::watch ([&]
+                                                   {
+                                                       if (bypassed)
+                                                           processor.processBlockBypassed (hostBlock, midi);
+                                                       else
+                                                           processor.processBlock (hostBlock, midi);
+                                                   });
 
                                modeChanges += AudioPathAccess::splitter (processor).mode != lastMode ? 1 : 0;
                                lastMode = AudioPathAccess::splitter (processor).mode;

@@ -123,10 +123,10 @@ TEST_P (Soak, RandomAutomationStaysFiniteAndBounded)
         }
     }
 
-    // A jump of "hp" swaps the wet high-pass coefficients under running states, which rings up to
-    // about a hundred times the wet level; with +12 dB output and 200 % width that has reached 535
-    // here. A loop that gains energy runs far past this.
-    EXPECT_LT (peak, 1.0e4f);
+    // With +12 dB output, 200 % width, saturation and feedback the loudest runs here have peaked
+    // at about 17 (Lineal at 96 kHz). A high-pass corner that jumped under running filter states
+    // reached 535 before corner changes glided; a loop that gains energy runs far past either.
+    EXPECT_LT (peak, 64.0f);
 
     const double signalCost = signalTime / (double) juce::jmax ((int64_t) 1, signalSamples);
     const double silenceCost = silenceTime / (double) juce::jmax ((int64_t) 1, silenceSamples);

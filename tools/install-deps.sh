@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config ccache
+    patch                         # applies cmake/juce/*.patch to a build-time copy of JUCE's VST3 client
     juce-modules-source           # JUCE 7 with its CMake config and the VST3 SDK headers
     libgtest-dev libgmock-dev     # unit and host-level tests
     libbenchmark-dev              # bench/

@@ -159,3 +159,92 @@ TEST (HostAudio, EachBandEchoesAtItsOwnDelay)
         EXPECT_NEAR (measured, expected, band < 2 ? 400.0 : 25.0) << "band " << band;
     }
 }
+
+TEST (HostAudio, BypassPassesTheInputAtTheReportedLatency)
+{
+    // A host that compensates the reported latency keeps doing so while the plug-in is bypassed,
+    // so the bypassed output must be the input delayed by exactly that latency.
+    for (const auto* filter : { "0", "1", "2" })
+    {
+        SCOPED_TRACE (testing::Message() << "filter " << filter);
+        auto host = preparedPlugin (48000.0, { { "filter", filter }, { "mix", "50" }, { "feedback", "80" }, { "output", "6" } });
+        ASSERT_NE (host, nullptr);
+        settle (*host);
+
+        const auto latency = host->getInstance().getLatencySamples();
+        EXPECT_EQ (latency, juce::String (filter) == "2" ? 4096 : 0);
+
+        auto* bypass = host->getInstance().getBypassParameter();
+        ASSERT_NE (bypass, nullptr);
+        bypass->setValue (1.0f);
+
+        juce::AudioBuffer<float> audio (2, latency + 3 * blockSize);
+        audio.clear();
+        audio.setSample (0, 10, 0.75f);
+        audio.setSample (1, 700, -0.3f);
+        host->process (audio);
+
+        EXPECT_EQ (host->getInstance().getLatencySamples(), latency);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto at = latency + (c == 0 ? 10 : 700);
+
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                ASSERT_EQ (audio.getSample (c, i), i == at ? (c == 0 ? 0.75f : -0.3f) : 0.0f) << "channel " << c << ", sample " << i;
+        }
+    }
+}
+
+TEST (HostAudio, BypassToggledMidStreamKeepsTheEchoesRunning)
+{
+    // Two instances hear the same noise burst; one is bypassed for a stretch in the middle. While
+    // bypassed it gives the input at the latency; before and after, every sample equals the other
+    // instance's: the path and its echoes ran on unheard, so each switch is a plain cut between
+    // two running signals and the echoes come back where they would have been.
+    for (const auto* filter : { "0", "1", "2" })
+    {
+        SCOPED_TRACE (testing::Message() << "filter " << filter);
+        const std::vector<std::pair<const char*, const char*>> values{ { "filter", filter }, { "mix", "60" }, { "feedback", "70" }, { "scale", "10" }, { "hp", "200" } };
+        auto heard = preparedPlugin (48000.0, values);
+        auto toggled = preparedPlugin (48000.0, values);
+        ASSERT_NE (heard, nullptr);
+        ASSERT_NE (toggled, nullptr);
+        settle (*heard);
+        settle (*toggled);
+
+        const auto latency = toggled->getInstance().getLatencySamples();
+        constexpr int numBlocks = 40, bypassFrom = 12, bypassTo = 25;
+
+        juce::AudioBuffer<float> input (2, numBlocks * blockSize);
+        input.clear();
+        juce::Random random (17);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 8 * blockSize; ++i)
+                input.setSample (c, i, random.nextFloat() - 0.5f);
+
+        auto expected = input, out = input;
+        heard->process (expected);
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            toggled->getInstance().getBypassParameter()->setValue (block >= bypassFrom && block < bypassTo ? 1.0f : 0.0f);
+            juce::AudioBuffer<float> part (out.getArrayOfWritePointers(), 2, block * blockSize, blockSize);
+            toggled->process (part);
+        }
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+            {
+                const auto block = i / blockSize;
+                const auto bypassed = block >= bypassFrom && block < bypassTo;
+                const auto want = ! bypassed ? expected.getSample (c, i) : i >= latency ? input.getSample (c, i - latency)
+                                                                                        : 0.0f;
+                ASSERT_EQ (out.getSample (c, i), want) << "channel " << c << ", sample " << i << (bypassed ? ", bypassed" : "");
+            }
+
+        // The echoes after the switch back are really there.
+        EXPECT_GT (out.getMagnitude (bypassTo * blockSize, (numBlocks - bypassTo) * blockSize), 0.01f);
+    }
+}

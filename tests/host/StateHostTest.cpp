@@ -126,3 +126,80 @@ TEST (HostProjectState, UnreadableStatesLeaveTheInstanceAsItWas)
         EXPECT_EQ (host->getComponentState(), before);
     }
 }
+
+TEST (HostProjectState, DamagedSizeOfTheClientsRecordIsSurvived)
+{
+    // The client's record ends the state: a zero, its bypass tree, that tree's 64-bit size and its
+    // name. Whatever the size field holds, nothing may be read outside the state. A size that fits
+    // is taken as the client's; one that does not leaves the record aside, and the plug-in's own
+    // blob at the start is still restored.
+    auto source = loadPlugin();
+    ASSERT_NE (source, nullptr);
+    source->setComponentState (PluginHost::stateFromPreset (*juce::parseXML (storedProject)));
+
+    // The bypass reaches the component with the next processed block.
+    source->getInstance().getBypassParameter()->setValue (1.0f);
+    juce::AudioBuffer<float> silence (2, 64);
+    silence.clear();
+    source->prepare (48000.0, 64);
+    source->process (silence);
+    source->release();
+
+    const auto saved = source->getComponentState();
+    const auto nameLength = std::strlen (clientRecordName);
+    const auto sizeField = saved.getSize() - nameLength - 8;
+    const auto genuine = juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (saved.getData()) + sizeField);
+    const auto largestFitting = (juce::uint64) (saved.getSize() - nameLength - 16);
+    ASSERT_EQ (genuine, saved.getSize() - blobSize (saved) - nameLength - 16);
+
+    const auto bypassOf = [nameLength] (const juce::MemoryBlock& state)
+    {
+        const auto* bytes = static_cast<const char*> (state.getData());
+        const auto size = juce::ByteOrder::littleEndianInt64 (bytes + state.getSize() - nameLength - 8);
+        return (bool) juce::ValueTree::readFromData (bytes + state.getSize() - nameLength - 8 - size, size)["Bypass"];
+    };
+
+    ASSERT_TRUE (bypassOf (saved));
+
+    enum Outcome
+    {
+        restored, // the blob and the bypass
+        blobOnly,
+        nothing // the whole state taken as the record: the plug-in is handed no bytes
+    };
+
+    const struct
+    {
+        const char* name;
+        juce::uint64 size;
+        Outcome outcome;
+    } cases[]{
+        { "exact", genuine, restored },
+        { "zero", 0, blobOnly },
+        { "one byte", 1, blobOnly },
+        { "largest that fits", largestFitting, nothing },
+        { "one too big", largestFitting + 1, blobOnly },
+        { "state size", saved.getSize(), blobOnly },
+        { "huge", 0x7fffffffffffffffull, blobOnly },
+        { "-1 as signed", ~0ull, blobOnly },
+        { "minus the blob as signed", (juce::uint64) - (juce::int64) blobSize (saved), blobOnly },
+        { "lowest signed", 0x8000000000000000ull, blobOnly },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto damaged = saved;
+        const auto le = juce::ByteOrder::swapIfBigEndian (c.size);
+        damaged.copyFrom (&le, (int) sizeField, sizeof (le));
+
+        auto target = loadPlugin();
+        ASSERT_NE (target, nullptr);
+        const auto untouched = target->getComponentState();
+        target->setComponentState (damaged);
+
+        const auto after = target->getComponentState();
+        EXPECT_EQ (blobText (after), blobText (c.outcome == nothing ? untouched : saved));
+        EXPECT_EQ (bypassOf (after), c.outcome == restored);
+    }
+}

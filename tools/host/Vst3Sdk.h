@@ -7,7 +7,7 @@
 // Only the SDK's declarations: its implementation files are compiled once, into JUCE's hosting code,
 // which this library links. The host classes come first, because JUCE's header undefines the SDK
 // macros that they are declared with.
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wextra", "-Wshadow", "-Wzero-as-null-pointer-constant", "-Wnon-virtual-dtor")
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wextra", "-Wshadow", "-Wzero-as-null-pointer-constant", "-Wnon-virtual-dtor", "-Winconsistent-missing-destructor-override")
 #undef DEVELOPMENT
 #define DEVELOPMENT 0
 #include <public.sdk/source/vst/hosting/hostclasses.h>
