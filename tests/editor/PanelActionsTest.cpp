@@ -14,8 +14,14 @@ namespace
 
         float parameter (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
 
-        /** Long enough for the 100 ms panel timer to tick at least once. */
-        static void tick() { runMessageLoop (250); }
+        /** One tick of the panel's 100 ms timer, called as the timer calls it, so that a late
+            timer on a loaded machine cannot make a test miss it; then what it posted runs.
+        */
+        void tick()
+        {
+            static_cast<juce::Timer&> (panel()).timerCallback();
+            runMessageLoop (20);
+        }
     };
 
     /** Holds a mouse button down for the panel timer while it lives. */

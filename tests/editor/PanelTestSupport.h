@@ -5,6 +5,7 @@
 #include "editor/TarnwickEditor.h"
 #include "processor/TarnwickProcessor.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace panel_test
@@ -13,6 +14,25 @@ namespace panel_test
     inline void runMessageLoop (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** Lets JUCE's message loop run until the condition holds, or for at most five seconds: a
+        timer comes late on a loaded machine, so a test waits for what the timer does, not for a
+        fixed time.
+    */
+    inline bool runMessageLoopUntil (const std::function<bool()>& condition)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            runMessageLoop (10);
+        }
+
+        return true;
     }
 
     /** A click as the user makes it: delivered through the message loop, with the button's

@@ -151,8 +151,7 @@ TEST_F (PresetBrowser, TheBoxShowsTheLoadedNameAndMarksAChange)
 
     choose (panel().presetMenu(), user ("Alpha"));
     EXPECT_EQ (panel().presetText(), "Alpha");
-    runMessageLoop (250);
-    EXPECT_EQ (panel().presetBox.text, "Alpha");
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return panel().presetBox.text == "Alpha"; }));
 
     AudioTest::setParameter (processor, "feedback", 80.0f);
     EXPECT_EQ (panel().presetText(), "Alpha *");

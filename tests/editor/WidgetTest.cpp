@@ -115,8 +115,7 @@ TEST (PresetBox, PollsItsTextAndCountsOnlyReleasesInside)
     { ++clicks; };
 
     EXPECT_TRUE (box.text.isEmpty());
-    runMessageLoop (450);
-    EXPECT_GE (polls, 2);
+    EXPECT_TRUE (runMessageLoopUntil ([&polls] { return polls >= 2; }));
     EXPECT_EQ (box.text, "Room Clean");
 
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
