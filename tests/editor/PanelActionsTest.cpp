@@ -17,11 +17,13 @@ namespace
         /** One tick of the panel's 100 ms timer, called as the timer calls it, so that a late
             timer on a loaded machine cannot make a test miss it; then what it posted runs.
         */
-        void tick()
+        static void tick (TarnwickPanel& panelToTick)
         {
-            static_cast<juce::Timer&> (panel()).timerCallback();
+            static_cast<juce::Timer&> (panelToTick).timerCallback();
             runMessageLoop (20);
         }
+
+        void tick() { tick (panel()); }
     };
 
     /** Holds a mouse button down for the panel timer while it lives. */
@@ -216,7 +218,7 @@ TEST_F (PanelActions, ASkinChosenInOneEditorReachesEveryOpenEditor)
     EXPECT_EQ (panel().lnf.findColour (juce::Slider::rotarySliderFillColourId), skinColours[chosen]);
     EXPECT_NE (otherPanel.currentSkin, chosen);
 
-    tick();
+    tick (otherPanel);
     EXPECT_EQ (otherPanel.currentSkin, chosen);
     EXPECT_EQ (otherPanel.lnf.findColour (juce::Slider::rotarySliderFillColourId), skinColours[chosen]);
     EXPECT_EQ (otherPanel.curveButtons[0].findColour (juce::TextButton::buttonOnColourId), skinColours[chosen]);
