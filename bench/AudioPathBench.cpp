@@ -22,9 +22,6 @@ namespace
         AudioTest::setParameter (processor, "filter", (float) mode);
         processor.prepareToPlay (sampleRate, blockSize);
 
-        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (processor.splitter, blockSize))
-            state.SkipWithError ("The Lineal kernels did not arrive.");
-
         juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
         juce::MidiBuffer midi;
         AudioTest::fillNoise (input, 0.5f);
@@ -49,9 +46,6 @@ namespace
         BandSplitter bank;
         bank.prepare (sampleRate, blockSize);
         bank.setMode (mode);
-
-        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (bank, blockSize))
-            state.SkipWithError ("The Lineal kernels did not arrive.");
 
         juce::AudioBuffer<float> input (2, blockSize), bands[BandSplitter::numBands];
         AudioTest::fillNoise (input, 0.5f);
@@ -116,7 +110,7 @@ namespace
 
 BENCHMARK (processor)
     ->ArgNames ({ "mode", "rate", "block" })
-    ->ArgsProduct ({ { 0, 1, 2 }, { 44100, 48000, 96000 }, { 64, 512 } })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 44100, 48000, 96000, 192000 }, { 64, 512 } })
     ->MinTime (0.3)
     ->Unit (benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config ccache
     juce-modules-source           # JUCE 7 with its CMake config and the VST3 SDK headers
+    libfftw3-dev                  # the Lineal bank's transforms
     libgtest-dev libgmock-dev     # unit and host-level tests
     libbenchmark-dev              # bench/
     clang libclang-rt-14-dev      # sanitizer builds and libFuzzer (the runtimes are only recommended)
