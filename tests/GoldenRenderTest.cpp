@@ -95,7 +95,7 @@ TEST (GoldenRender, OutputIsBitIdenticalToTheReference)
     GTEST_SKIP() << "the reference hashes are those of glibc's libm";
 #endif
 
-    const juce::uint64 expected[]{ 11213803224235904611ull, 5371956884637750733ull, 3267632911058873755ull };
+    const juce::uint64 expected[]{ 11213803224235904611ull, 5371956884637750733ull, 5960339766073174856ull };
 
     for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
     {

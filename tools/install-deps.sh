@@ -7,7 +7,7 @@ packages=(
     juce-modules-source           # JUCE 7 with its CMake config and the VST3 SDK headers
     libfftw3-dev                  # the Lineal bank's transforms
     libgtest-dev libgmock-dev     # unit and host-level tests
-    libbenchmark-dev              # bench/
+    libbenchmark-dev libkissfft-dev   # bench/ (kissfft only to compare FFT engines)
     clang libclang-rt-14-dev      # sanitizer builds and libFuzzer (the runtimes are only recommended)
     llvm                          # llvm-symbolizer, for readable sanitizer reports
     xvfb xauth                    # editor tests run against a virtual display

@@ -21,116 +21,144 @@ namespace
         std::memcpy (destination + before, ring, (size_t) (count - before) * sizeof (float));
     }
 
+    /** Splits an interleaved spectrum of size + 1 bins into size real parts followed by size
+        imaginary parts; bin 0's imaginary part, always 0, takes the real Nyquist bin.
+    */
+    void pack (const float* spectrum, int size, float* packed) noexcept
+    {
+        for (int k = 0; k < size; ++k)
+        {
+            packed[k] = spectrum[2 * k];
+            packed[size + k] = spectrum[2 * k + 1];
+        }
+
+        packed[size] = spectrum[2 * size];
+    }
+
     //==============================================================================
-    // The vector kernels: plain loops over fixed-width chunks, inlined into one function per
-    // instruction set so that the compiler vectorises each for its own registers.
+    // The vector kernels, written once on GCC's generic vectors of `width` floats and inlined
+    // into one function per instruction set, so that each compiles to its own registers.
+    template <int width>
+    struct VectorOf
+    {
+        typedef float type __attribute__ ((vector_size (4 * width)));
+
+        // The same vector at any float's address: loads and stores of it are unaligned.
+        typedef float unaligned __attribute__ ((vector_size (4 * width), aligned (4), may_alias));
+    };
 
     /** Sums over the partitions, for both channels, the complex products of a spectrum in the
-        delay line with the kernel's partition; bins runs in chunks held in registers.
+        delay line with the kernel's partition, two vectors of bins at a time held in registers.
     */
-    template <int chunk>
-    [[gnu::always_inline]] inline void multiplyAccumulateChunks (const float* const* spectra, const float* kernel, int numPartitions, int bins, float* accumulator, int stride) noexcept
+    template <int width>
+    [[gnu::always_inline]] inline void multiplyAccumulateVectors (const float* const* spectra, const float* kernel, int numPartitions, int bins, float* accumulator) noexcept
     {
-        for (int k = 0; k < bins; k += chunk)
+        using V = typename VectorOf<width>::type;
+        using U = typename VectorOf<width>::unaligned;
+
+        for (int k = 0; k < bins; k += 2 * width)
         {
-            float r0[(size_t) chunk] = {}, i0[(size_t) chunk] = {}, r1[(size_t) chunk] = {}, i1[(size_t) chunk] = {};
+            V r0[2] = {}, i0[2] = {}, r1[2] = {}, i1[2] = {};
 
             for (int j = 0; j < numPartitions; ++j)
             {
-                const auto* xr0 = spectra[j] + k;
-                const auto* xi0 = xr0 + bins;
-                const auto* xr1 = xi0 + bins;
-                const auto* xi1 = xr1 + bins;
-                const auto* hr = kernel + (ptrdiff_t) (2 * j * bins + k);
-                const auto* hi = hr + bins;
+                const auto* x = spectra[j] + k;
+                const auto* h = kernel + (ptrdiff_t) (2 * j * bins + k);
 
-                for (int v = 0; v < chunk; ++v)
+                for (int half = 0; half < 2; ++half)
                 {
-                    r0[v] += xr0[v] * hr[v] - xi0[v] * hi[v];
-                    i0[v] += xr0[v] * hi[v] + xi0[v] * hr[v];
-                    r1[v] += xr1[v] * hr[v] - xi1[v] * hi[v];
-                    i1[v] += xr1[v] * hi[v] + xi1[v] * hr[v];
+                    const auto at = half * width;
+                    const auto hr = *(const U*) (h + at), hi = *(const U*) (h + bins + at);
+                    const auto xr0 = *(const U*) (x + at), xi0 = *(const U*) (x + bins + at);
+                    const auto xr1 = *(const U*) (x + 2 * bins + at), xi1 = *(const U*) (x + 3 * bins + at);
+                    r0[half] += xr0 * hr - xi0 * hi;
+                    i0[half] += xr0 * hi + xi0 * hr;
+                    r1[half] += xr1 * hr - xi1 * hi;
+                    i1[half] += xr1 * hi + xi1 * hr;
                 }
             }
 
-            for (int v = 0; v < chunk; ++v)
+            for (int half = 0; half < 2; ++half)
             {
-                accumulator[k + v] = r0[v];
-                accumulator[stride + k + v] = i0[v];
-                accumulator[2 * stride + k + v] = r1[v];
-                accumulator[3 * stride + k + v] = i1[v];
+                const auto at = k + half * width;
+                *(U*) (accumulator + at) = r0[half];
+                *(U*) (accumulator + bins + at) = i0[half];
+                *(U*) (accumulator + 2 * bins + at) = r1[half];
+                *(U*) (accumulator + 3 * bins + at) = i1[half];
             }
         }
     }
 
-    /** out[i] = sum over q of taps[q] window[i + q]: the direct-form head with its taps reversed.
-        Whole chunks of outputs run side by side; the rest one by one with partial sums.
+    /** out[i] = sum over q of taps[q] window[i + q]: the direct-form head with its taps
+        reversed. Two vectors of outputs run side by side; the rest one at a time, each a sum of
+        vector products. numTaps is a multiple of width.
     */
-    template <int chunk>
-    [[gnu::always_inline]] inline void headConvolveChunks (const float* window, const float* taps, int numTaps, int n, float* out) noexcept
+    template <int width>
+    [[gnu::always_inline]] inline void headConvolveVectors (const float* window, const float* taps, int numTaps, int n, float* out) noexcept
     {
+        using V = typename VectorOf<width>::type;
+        using U = typename VectorOf<width>::unaligned;
         int i = 0;
 
-        for (; i + chunk <= n; i += chunk)
+        for (; i + 2 * width <= n; i += 2 * width)
         {
-            float sums[(size_t) chunk] = {};
+            V a = {}, b = {};
 
             for (int q = 0; q < numTaps; ++q)
-                for (int v = 0; v < chunk; ++v)
-                    sums[v] += taps[q] * window[i + q + v];
+            {
+                const V tap = V{} + taps[q];
+                a += tap * *(const U*) (window + i + q);
+                b += tap * *(const U*) (window + i + q + width);
+            }
 
-            std::memcpy (out + i, sums, sizeof (sums));
+            *(U*) (out + i) = a;
+            *(U*) (out + i + width) = b;
         }
 
         for (; i < n; ++i)
         {
-            float partial[(size_t) chunk] = {};
-            int q = 0;
+            V partial = {};
 
-            for (; q + chunk <= numTaps; q += chunk)
-                for (int v = 0; v < chunk; ++v)
-                    partial[v] += taps[q + v] * window[i + q + v];
+            for (int q = 0; q < numTaps; q += width)
+                partial += *(const U*) (taps + q) * *(const U*) (window + i + q);
 
             float sum = 0.0f;
 
-            for (; q < numTaps; ++q)
-                sum += taps[q] * window[i + q];
-
-            for (auto p : partial)
-                sum += p;
+            for (int v = 0; v < width; ++v)
+                sum += partial[v];
 
             out[i] = sum;
         }
     }
 
-    void multiplyAccumulateBaseline (const float* const* s, const float* h, int p, int b, float* a, int stride) noexcept
+    void multiplyAccumulateBaseline (const float* const* s, const float* h, int p, int b, float* a) noexcept
     {
-        multiplyAccumulateChunks<8> (s, h, p, b, a, stride);
+        multiplyAccumulateVectors<4> (s, h, p, b, a);
     }
 
-    [[gnu::target ("avx2,fma")]] void multiplyAccumulateAvx2 (const float* const* s, const float* h, int p, int b, float* a, int stride) noexcept
+    [[gnu::target ("avx2,fma")]] void multiplyAccumulateAvx2 (const float* const* s, const float* h, int p, int b, float* a) noexcept
     {
-        multiplyAccumulateChunks<16> (s, h, p, b, a, stride);
+        multiplyAccumulateVectors<8> (s, h, p, b, a);
     }
 
-    [[gnu::target ("avx512f")]] void multiplyAccumulateAvx512 (const float* const* s, const float* h, int p, int b, float* a, int stride) noexcept
+    [[gnu::target ("avx512f")]] void multiplyAccumulateAvx512 (const float* const* s, const float* h, int p, int b, float* a) noexcept
     {
-        multiplyAccumulateChunks<32> (s, h, p, b, a, stride);
+        multiplyAccumulateVectors<16> (s, h, p, b, a);
     }
 
     void headConvolveBaseline (const float* w, const float* t, int taps, int n, float* out) noexcept
     {
-        headConvolveChunks<8> (w, t, taps, n, out);
+        headConvolveVectors<4> (w, t, taps, n, out);
     }
 
     [[gnu::target ("avx2,fma")]] void headConvolveAvx2 (const float* w, const float* t, int taps, int n, float* out) noexcept
     {
-        headConvolveChunks<8> (w, t, taps, n, out);
+        headConvolveVectors<8> (w, t, taps, n, out);
     }
 
     [[gnu::target ("avx512f")]] void headConvolveAvx512 (const float* w, const float* t, int taps, int n, float* out) noexcept
     {
-        headConvolveChunks<16> (w, t, taps, n, out);
+        headConvolveVectors<16> (w, t, taps, n, out);
     }
 } // namespace
 
@@ -162,9 +190,7 @@ PartitionedConvolver::Kernels::Kernels (const float* data, int numKernelsToUse, 
         segment.fft = std::make_unique<RealFft> (2 * size, level != Simd::baseline);
         segment.spectra = AlignedFloats ((size_t) (numKernels * segment.numPartitions * 2 * size));
 
-        AlignedFloats in ((size_t) (2 * size)), spectrum ((size_t) (2 * segment.fft->getSpectrumStride()));
-        const auto* re = spectrum.data();
-        const auto* im = re + segment.fft->getSpectrumStride();
+        AlignedFloats in ((size_t) (2 * size)), spectrum ((size_t) (2 * size + 2));
 
         // The inverse transform is unscaled; its factor 1 / (2 size) is folded in here.
         const auto scale = 1.0f / (float) (2 * size);
@@ -178,11 +204,7 @@ PartitionedConvolver::Kernels::Kernels (const float* data, int numKernelsToUse, 
                     in.data()[i] = taps[i] * scale;
 
                 segment.fft->forward (in.data(), spectrum.data());
-
-                auto* row = segment.spectra.data() + (size_t) (k * segment.numPartitions + j) * (size_t) (2 * size);
-                std::memcpy (row, re, (size_t) size * sizeof (float));
-                std::memcpy (row + size, im, (size_t) size * sizeof (float));
-                row[size] = re[size];
+                pack (spectrum.data(), size, segment.spectra.data() + (size_t) (k * segment.numPartitions + j) * (size_t) (2 * size));
             }
     }
 }
@@ -214,9 +236,8 @@ void PartitionedConvolver::prepare (std::shared_ptr<const Kernels> kernelsToUse)
     window = AlignedFloats ((size_t) (2 * k.headSize));
     transformIn = AlignedFloats ((size_t) (2 * largest));
     transformOut = AlignedFloats ((size_t) (2 * largest));
-    // Two spectra of the largest transform, 2 largest samples long.
-    accumulator = AlignedFloats ((size_t) (4 * (largest + 16)));
-    spectrum = AlignedFloats ((size_t) (2 * (largest + 16)));
+    accumulator = AlignedFloats ((size_t) (4 * largest));
+    spectrum = AlignedFloats ((size_t) (2 * largest + 2));
     slotPointers.assign ((size_t) mostPartitions, nullptr);
 
     segmentStates.clear();
@@ -320,9 +341,6 @@ void PartitionedConvolver::runSegment (size_t index) noexcept
     auto& state = segmentStates[index];
     const auto size = segment.partitionSize;
     const auto parts = segment.numPartitions;
-    const auto stride = segment.fft->getSpectrumStride();
-    const auto* re = spectrum.data();
-    const auto* im = re + stride;
 
     state.newest = (state.newest + 1) % parts;
     auto* slot = state.delayLine.data() + (size_t) state.newest * (size_t) (4 * size);
@@ -331,11 +349,7 @@ void PartitionedConvolver::runSegment (size_t index) noexcept
     {
         copyFromRing (inputRing[c].data(), inputMask, time - (juce::uint64) (2 * size), 2 * size, transformIn.data());
         segment.fft->forward (transformIn.data(), spectrum.data());
-
-        auto* packed = slot + 2 * c * size;
-        std::memcpy (packed, re, (size_t) size * sizeof (float));
-        std::memcpy (packed + size, im, (size_t) size * sizeof (float));
-        packed[size] = re[size];
+        pack (spectrum.data(), size, slot + 2 * c * size);
     }
 
     // Partition j meets the input of j partitions ago.
@@ -348,12 +362,12 @@ void PartitionedConvolver::runSegment (size_t index) noexcept
     for (int kernel = 0; kernel < kernels->numKernels; ++kernel)
     {
         const auto* spectra = segment.spectra.data() + (size_t) (kernel * parts) * (size_t) (2 * size);
-        multiplyAccumulate (slotPointers.data(), spectra, parts, size, accumulator.data(), stride);
+        multiplyAccumulate (slotPointers.data(), spectra, parts, size, accumulator.data());
 
         for (int c = 0; c < 2; ++c)
         {
-            auto* accRe = accumulator.data() + 2 * c * stride;
-            auto* accIm = accRe + stride;
+            const auto* accRe = accumulator.data() + 2 * c * size;
+            const auto* accIm = accRe + size;
 
             // Bins 0 and Nyquist are real and share a slot, which the complex product mixed;
             // they are summed again apart.
@@ -367,12 +381,20 @@ void PartitionedConvolver::runSegment (size_t index) noexcept
                 nyquist += x[size] * h[size];
             }
 
-            accRe[0] = dc;
-            accIm[0] = 0.0f;
-            accRe[size] = nyquist;
-            accIm[size] = 0.0f;
+            auto* bins = spectrum.data();
 
-            segment.fft->inverse (accRe, transformOut.data());
+            for (int i = 0; i < size; ++i)
+            {
+                bins[2 * i] = accRe[i];
+                bins[2 * i + 1] = accIm[i];
+            }
+
+            bins[0] = dc;
+            bins[1] = 0.0f;
+            bins[2 * size] = nyquist;
+            bins[2 * size + 1] = 0.0f;
+
+            segment.fft->inverse (bins, transformOut.data());
 
             auto* pending = outputRing.data() + (size_t) (2 * kernel + c) * (size_t) outputRingSize + (size_t) start;
             const auto* result = transformOut.data() + size;

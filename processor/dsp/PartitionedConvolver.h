@@ -78,7 +78,7 @@ private:
     void processChunk (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* outputs, int offset) noexcept;
     void runSegment (size_t index) noexcept;
 
-    using MultiplyAccumulate = void (*) (const float* const* spectra, const float* kernel, int numPartitions, int bins, float* accumulator, int stride) noexcept;
+    using MultiplyAccumulate = void (*) (const float* const* spectra, const float* kernel, int numPartitions, int bins, float* accumulator) noexcept;
     using HeadConvolve = void (*) (const float* window, const float* taps, int numTaps, int n, float* out) noexcept;
 
     std::shared_ptr<const Kernels> kernels;

@@ -41,15 +41,13 @@ RealFft::RealFft (int sizeToUse, bool vectors)
 {
     // FFTW_ESTIMATE leaves the arrays alone while planning; they only set the alignment that
     // the plans expect, which every AlignedFloats shares.
-    AlignedFloats samples ((size_t) size), spectrum ((size_t) (2 * getSpectrumStride()));
-    auto* re = spectrum.data();
-    auto* im = re + getSpectrumStride();
+    AlignedFloats samples ((size_t) size), spectrum ((size_t) size + 2);
+    auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.data());
     const auto flags = FFTW_ESTIMATE | (vectors ? 0u : (unsigned) FFTW_NO_SIMD);
-    fftwf_iodim dimension{ size, 1, 1 };
 
     const std::lock_guard<std::mutex> lock (plannerLock());
-    forwardPlan = fftwf_plan_guru_split_dft_r2c (1, &dimension, 0, nullptr, samples.data(), re, im, flags);
-    inversePlan = fftwf_plan_guru_split_dft_c2r (1, &dimension, 0, nullptr, re, im, samples.data(), flags | FFTW_DESTROY_INPUT);
+    forwardPlan = fftwf_plan_dft_r2c_1d (size, samples.data(), bins, flags);
+    inversePlan = fftwf_plan_dft_c2r_1d (size, bins, samples.data(), flags | FFTW_DESTROY_INPUT);
     jassert (forwardPlan != nullptr && inversePlan != nullptr);
 }
 
@@ -62,10 +60,10 @@ RealFft::~RealFft()
 
 void RealFft::forward (const float* in, float* spectrum) const noexcept
 {
-    fftwf_execute_split_dft_r2c ((fftwf_plan) forwardPlan, const_cast<float*> (in), spectrum, spectrum + getSpectrumStride());
+    fftwf_execute_dft_r2c ((fftwf_plan) forwardPlan, const_cast<float*> (in), reinterpret_cast<fftwf_complex*> (spectrum));
 }
 
 void RealFft::inverse (float* spectrum, float* out) const noexcept
 {
-    fftwf_execute_split_dft_c2r ((fftwf_plan) inversePlan, spectrum, spectrum + getSpectrumStride(), out);
+    fftwf_execute_dft_c2r ((fftwf_plan) inversePlan, reinterpret_cast<fftwf_complex*> (spectrum), out);
 }

@@ -29,10 +29,8 @@ private:
 };
 
 //==============================================================================
-/** A real FFT of one size on FFTW, with spectra in split form: bins 0 .. size / 2, their real
-    parts from spectrum[0] and their imaginary parts from spectrum[getSpectrumStride()] (FFTW
-    runs a plan only on arrays that lie as far apart as those it was planned with). Unscaled in
-    both directions.
+/** A real FFT of one size on FFTW. A spectrum holds bins 0 .. size / 2 as interleaved real and
+    imaginary parts, size + 2 floats. Unscaled in both directions.
 
     Planning happens in the constructor, under a lock that every instance shares (FFTW's planner
     is not thread-safe), with FFTW_ESTIMATE so that it takes no measurable time. The transforms
@@ -48,13 +46,10 @@ public:
 
     int getSize() const noexcept { return size; }
 
-    /** Where the imaginary parts begin, a multiple of 16 floats. */
-    int getSpectrumStride() const noexcept { return size / 2 + 16; }
-
-    /** in: size samples; spectrum: 2 getSpectrumStride() floats. */
+    /** in: size samples; spectrum: size + 2 floats. */
     void forward (const float* in, float* spectrum) const noexcept;
 
-    /** spectrum (overwritten): 2 getSpectrumStride() floats; out: size samples. */
+    /** spectrum (overwritten): size + 2 floats; out: size samples. */
     void inverse (float* spectrum, float* out) const noexcept;
 
 private:
