@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <complex>
+#include <thread>
 
 #include "AudioTestHelpers.h"
 #include "processor/dsp/BandSplitter.h"
@@ -363,5 +365,67 @@ TEST (BandSplitter, EveryRateGivesStableBanks)
             const auto tail = f.run (silence);
             EXPECT_LT (tail.getMagnitude (tail.getNumSamples() - 512, 512), 1.0e-3f) << "mode " << mode;
         }
+    }
+}
+
+// JUCE's partitioned convolution, one per band, which ran the bank before, gives the same bands
+// within 1e-6 of their peak from the same kernels.
+TEST (BandSplitter, LinealBankMatchesJucesConvolution)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    const auto kernels = BandSplitter::designLinealKernels (rate);
+    const auto length = (int) kernels.size() / numBands;
+
+    juce::dsp::ConvolutionMessageQueue queue;
+    SplitterFixture f (rate, blockSize, BandSplitter::lineal);
+    juce::AudioBuffer<float> input (2, 3 * length), bank (2, blockSize);
+    AudioTest::fillNoise (input, 0.5f, 3);
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        SCOPED_TRACE (band);
+        juce::dsp::Convolution convolution (juce::dsp::Convolution::NonUniform{ 256 }, queue);
+        convolution.prepare ({ rate, (juce::uint32) blockSize, 2 });
+        juce::AudioBuffer<float> kernel (1, length);
+        kernel.copyFrom (0, 0, kernels.data() + (size_t) (band * length), length);
+        convolution.loadImpulseResponse (std::move (kernel), rate, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+
+        for (int wait = 0; wait < 2000 && convolution.getCurrentIRSize() != length; ++wait)
+        {
+            juce::AudioBuffer<float> silence (2, blockSize);
+            silence.clear();
+            juce::dsp::AudioBlock<float> block (silence);
+            convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        ASSERT_EQ (convolution.getCurrentIRSize(), length);
+        convolution.reset();
+        f.splitter.prepare (rate, blockSize);
+
+        double worst = 0.0, peak = 0.0;
+
+        for (int start = 0; start < input.getNumSamples(); start += blockSize)
+        {
+            f.splitter.process (input.getReadPointer (0, start), input.getReadPointer (1, start), blockSize, f.bands);
+            bank.makeCopyOf (f.bands[band]);
+
+            juce::AudioBuffer<float> reference (2, blockSize);
+            for (int c = 0; c < 2; ++c)
+                reference.copyFrom (c, 0, input, c, start, blockSize);
+
+            juce::dsp::AudioBlock<float> block (reference);
+            convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    worst = std::max (worst, (double) std::abs (bank.getSample (c, i) - reference.getSample (c, i)));
+                    peak = std::max (peak, (double) std::abs (reference.getSample (c, i)));
+                }
+        }
+
+        EXPECT_LE (worst, 1.0e-6 * peak);
     }
 }
