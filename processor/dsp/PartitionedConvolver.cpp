@@ -190,7 +190,7 @@ PartitionedConvolver::Kernels::Kernels (const float* data, int numKernelsToUse, 
         segment.fft = std::make_unique<RealFft> (2 * size, level != Simd::baseline);
         segment.spectra = AlignedFloats ((size_t) (numKernels * segment.numPartitions * 2 * size));
 
-        AlignedFloats in ((size_t) (2 * size)), spectrum ((size_t) (2 * size + 2));
+        AlignedFloats in ((size_t) (2 * size)), transformed ((size_t) (2 * size + 2));
 
         // The inverse transform is unscaled; its factor 1 / (2 size) is folded in here.
         const auto scale = 1.0f / (float) (2 * size);
@@ -203,8 +203,8 @@ PartitionedConvolver::Kernels::Kernels (const float* data, int numKernelsToUse, 
                 for (int i = 0; i < size; ++i)
                     in.data()[i] = taps[i] * scale;
 
-                segment.fft->forward (in.data(), spectrum.data());
-                pack (spectrum.data(), size, segment.spectra.data() + (size_t) (k * segment.numPartitions + j) * (size_t) (2 * size));
+                segment.fft->forward (in.data(), transformed.data());
+                pack (transformed.data(), size, segment.spectra.data() + (size_t) (k * segment.numPartitions + j) * (size_t) (2 * size));
             }
     }
 }
