@@ -24,9 +24,6 @@ namespace
         AudioTest::setParameter (processor, "filter", (float) mode);
         processor.prepareToPlay (sampleRate, blockSize);
 
-        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (AudioPathAccess::splitter (processor), blockSize))
-            state.SkipWithError ("The Lineal kernels did not arrive.");
-
         juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
         juce::MidiBuffer midi;
         AudioTest::fillNoise (input, 0.5f);
@@ -77,9 +74,6 @@ namespace
         BandSplitter bank;
         bank.prepare (sampleRate, blockSize);
         bank.setMode (mode);
-
-        if (mode == BandSplitter::lineal && ! AudioTest::waitForLinealKernels (bank, blockSize))
-            state.SkipWithError ("The Lineal kernels did not arrive.");
 
         juce::AudioBuffer<float> input (2, blockSize), bands[BandSplitter::numBands];
         AudioTest::fillNoise (input, 0.5f);

@@ -17,6 +17,12 @@ set (CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set (CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set (CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
+# Windows keeps the stack 16-byte aligned only, and this GCC may spill AVX registers to it with
+# aligned moves in the functions built for AVX2 and AVX-512; the assembler makes every aligned
+# vector move an unaligned one, which costs nothing on aligned data.
+set (CMAKE_C_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
+set (CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
+
 # The static run-time libraries bring their debugging sections along; a released module goes without.
 set (CMAKE_MODULE_LINKER_FLAGS_RELEASE_INIT "-s")
 

@@ -595,7 +595,6 @@ TEST (AudioPath, LinealDelaysDryAndBandsByTheReportedLatency)
     setParameter (rig.processor, "filter", 2.0f);
     rig.prepare();
     EXPECT_EQ (rig.processor.getLatencySamples(), 4096);
-    ASSERT_TRUE (AudioTest::waitForLinealKernels (AudioPathAccess::splitter (rig.processor), rig.maxBlockSize));
 
     // All bands pass through undelayed by their lines; with Mix at 50 % half of the output is
     // the dry path and half the bands' sum, and both arrive together, 4096 samples late.

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <chrono>
-#include <thread>
-
 #include "processor/TarnwickProcessor.h"
 #include "processor/dsp/Simd.h"
 
@@ -43,30 +40,4 @@ namespace AudioTest
         explicit ScopedSimdLimit (Simd::Level limit) { Simd::setLimit (limit); }
         ~ScopedSimdLimit() { Simd::setLimit (Simd::avx512); }
     };
-
-    /** Runs silence through the Lineal bank until every convolution has taken up its kernel
-        from the loader thread and finished JUCE's crossfade to it, then clears the bank.
-        Returns false if the kernels did not arrive within a few seconds.
-    */
-    [[nodiscard]] inline bool waitForLinealKernels (BandSplitter& splitter, int maxBlockSize)
-    {
-        juce::AudioBuffer<float> silence (2, maxBlockSize), bands[BandSplitter::numBands];
-        silence.clear();
-
-        for (auto& band : bands)
-            band.setSize (2, maxBlockSize);
-
-        const auto previousMode = splitter.mode;
-        splitter.setMode (BandSplitter::lineal);
-
-        for (int attempt = 0; attempt < 2000 && splitter.linealSilence != 0; ++attempt)
-        {
-            splitter.process (silence.getReadPointer (0), silence.getReadPointer (1), maxBlockSize, bands);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-
-        splitter.setMode (BandSplitter::hard);
-        splitter.setMode (previousMode);
-        return splitter.linealSilence == 0;
-    }
 } // namespace AudioTest

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <complex>
 #include <cstring>
+#include <thread>
 
 #include "AudioTestHelpers.h"
 #include "processor/dsp/BandSplitter.h"
@@ -109,10 +111,7 @@ TEST (BandSplitter, LinealBankSumsToAPureDelay)
     {
         SCOPED_TRACE (rate);
         SplitterFixture f (rate, 512, BandSplitter::lineal);
-        ASSERT_TRUE (AudioTest::waitForLinealKernels (f.splitter, f.maxBlockSize));
-
-        for (auto& convolution : f.splitter.convolutions)
-            EXPECT_EQ (convolution->getCurrentIRSize(), 2 * f.splitter.latency);
+        EXPECT_EQ (f.splitter.linealBank.getKernelLength(), 2 * f.splitter.latency);
 
         const auto latency = f.splitter.latency;
         const auto sum = f.run (impulse (3 * latency, 5));
@@ -124,31 +123,71 @@ TEST (BandSplitter, LinealBankSumsToAPureDelay)
     }
 }
 
-// Before the loader thread delivers the kernels each convolution plays JUCE's unit impulse, and
-// the 16 bands would add up to 16 times the input; the bank stays silent until its kernels play.
-TEST (BandSplitter, LinealBankNeverSumsAboveItsInputWhileItsKernelsLoad)
+// The bank against a direct convolution in double precision with the kernels that it was given,
+// from the first block after prepare, for every vector path that this processor has. The error
+// allowed is 1e-6 of the output's peak.
+TEST (BandSplitter, LinealBankMatchesDirectConvolution)
 {
-    SplitterFixture f (48000.0, 512, BandSplitter::lineal);
-    juce::AudioBuffer<float> input (2, f.maxBlockSize);
-    float peak = 0.0f;
-    int blocks = 0;
+    const auto highest = Simd::highestSupported();
 
-    for (; blocks < 4000 && f.splitter.linealSilence != 0; ++blocks)
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
     {
-        AudioTest::fillNoise (input, 0.5f, blocks);
-        peak = juce::jmax (peak, f.run (input).getMagnitude (0, f.maxBlockSize));
+        SCOPED_TRACE (rate);
+        const auto kernels = BandSplitter::designLinealKernels (rate);
+        const auto length = (int) kernels.size() / numBands;
+
+        // Long enough for every partition of the kernel to meet the input several times.
+        juce::AudioBuffer<float> input (2, length + 3 * 4096 + 123);
+        AudioTest::fillNoise (input, 0.5f, (juce::int64) rate);
+
+        // Every 37th output sample, which meets every tap at many input phases.
+        constexpr int step = 37;
+        const auto checked = (input.getNumSamples() + step - 1) / step;
+        std::vector<double> expected ((size_t) (numBands * 2 * checked));
+        double peak = 0.0;
+
+        for (int band = 0; band < numBands; ++band)
+            for (int c = 0; c < 2; ++c)
+                for (int p = 0; p < checked; ++p)
+                {
+                    const auto i = p * step;
+                    const auto* x = input.getReadPointer (c);
+                    const auto* h = kernels.data() + (size_t) (band * length);
+                    double sum = 0.0;
+
+                    for (int k = 0; k <= std::min (i, length - 1); ++k)
+                        sum += (double) h[k] * (double) x[i - k];
+
+                    expected[(size_t) ((band * 2 + c) * checked + p)] = sum;
+                    peak = std::max (peak, std::abs (sum));
+                }
+
+        for (int level = Simd::baseline; level <= highest; ++level)
+            for (bool mono : { false, true })
+                for (int blockSize : { 1, 7, 64, 333, 512, 4096 })
+                {
+                    SCOPED_TRACE (testing::Message() << "vectors " << level << (mono ? ", mono" : ", stereo") << ", blocks of " << blockSize);
+                    Simd::setLimit ((Simd::Level) level);
+                    SplitterFixture f (rate, blockSize, BandSplitter::lineal);
+                    double worst = 0.0;
+
+                    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+                    {
+                        const auto n = std::min (blockSize, input.getNumSamples() - start);
+                        f.splitter.process (input.getReadPointer (0, start), input.getReadPointer (mono ? 0 : 1, start), n, f.bands);
+
+                        for (int i = start + (step - start % step) % step; i < start + n; i += step)
+                            for (int band = 0; band < numBands; ++band)
+                                for (int c = 0; c < 2; ++c)
+                                {
+                                    const auto reference = expected[(size_t) ((band * 2 + (mono ? 0 : c)) * checked + i / step)];
+                                    worst = std::max (worst, std::abs (f.bands[band].getSample (c, i - start) - reference));
+                                }
+                    }
+
+                    EXPECT_LE (worst, 1.0e-6 * peak);
+                }
     }
-
-    ASSERT_EQ (f.splitter.linealSilence, 0) << "the kernels never arrived";
-
-    for (int i = 0; i < 100; ++i)
-    {
-        AudioTest::fillNoise (input, 0.5f, blocks + i);
-        peak = juce::jmax (peak, f.run (input).getMagnitude (0, f.maxBlockSize));
-    }
-
-    EXPECT_GT (peak, 0.4f);
-    EXPECT_LE (peak, 0.5f * 1.0001f);
 }
 
 TEST (BandSplitter, HardCornersAreCappedOnlyAtTheTop)
@@ -248,12 +287,6 @@ TEST (BandSplitter, ModeChangesClearEveryBankAndTheSameModeClearsNothing)
     {
         SCOPED_TRACE (mode);
         SplitterFixture f (48000.0, 256, mode);
-
-        if (mode == BandSplitter::lineal)
-        {
-            ASSERT_TRUE (AudioTest::waitForLinealKernels (f.splitter, f.maxBlockSize));
-        }
-
         f.run (burst);
         f.splitter.setMode (mode);
         EXPECT_TRUE (rings (f));
@@ -275,18 +308,25 @@ TEST (BandSplitter, ModeChangesClearEveryBankAndTheSameModeClearsNothing)
 
 TEST (BandSplitter, MonoInputGivesBothChannelsTheSameBands)
 {
-    juce::AudioBuffer<float> mono (1, 1500);
+    // Long enough for the Lineal bank's largest partitions to run.
+    constexpr int blockSize = 128;
+    juce::AudioBuffer<float> mono (1, 100 * blockSize);
     AudioTest::fillNoise (mono, 0.5f);
 
     for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
     {
         SCOPED_TRACE (mode);
-        SplitterFixture f (44100.0, 128, mode);
-        f.run (mono);
+        SplitterFixture f (44100.0, blockSize, mode);
 
-        for (auto& band : f.bands)
-            for (int i = 0; i < 128; ++i)
-                ASSERT_EQ (band.getSample (0, i), band.getSample (1, i));
+        for (int start = 0; start < mono.getNumSamples(); start += blockSize)
+        {
+            const auto* samples = mono.getReadPointer (0, start);
+            f.splitter.process (samples, samples, blockSize, f.bands);
+
+            for (auto& band : f.bands)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_EQ (band.getSample (0, i), band.getSample (1, i)) << start + i;
+        }
     }
 }
 
@@ -403,5 +443,67 @@ TEST (BandSplitter, HardBankGivesTheSameBitsOnEveryVectorPath)
             EXPECT_TRUE (sameBits (out.bands, definition.bands)) << rate << " Hz, level " << level;
             EXPECT_TRUE (sameBits (out.states, definition.states)) << rate << " Hz, level " << level;
         }
+    }
+}
+
+// JUCE's partitioned convolution, one per band, which ran the bank before, gives the same bands
+// within 1e-6 of their peak from the same kernels.
+TEST (BandSplitter, LinealBankMatchesJucesConvolution)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    const auto kernels = BandSplitter::designLinealKernels (rate);
+    const auto length = (int) kernels.size() / numBands;
+
+    juce::dsp::ConvolutionMessageQueue queue;
+    SplitterFixture f (rate, blockSize, BandSplitter::lineal);
+    juce::AudioBuffer<float> input (2, 3 * length), bank (2, blockSize);
+    AudioTest::fillNoise (input, 0.5f, 3);
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        SCOPED_TRACE (band);
+        juce::dsp::Convolution convolution (juce::dsp::Convolution::NonUniform{ 256 }, queue);
+        convolution.prepare ({ rate, (juce::uint32) blockSize, 2 });
+        juce::AudioBuffer<float> kernel (1, length);
+        kernel.copyFrom (0, 0, kernels.data() + (size_t) (band * length), length);
+        convolution.loadImpulseResponse (std::move (kernel), rate, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+
+        for (int wait = 0; wait < 2000 && convolution.getCurrentIRSize() != length; ++wait)
+        {
+            juce::AudioBuffer<float> silence (2, blockSize);
+            silence.clear();
+            juce::dsp::AudioBlock<float> block (silence);
+            convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        ASSERT_EQ (convolution.getCurrentIRSize(), length);
+        convolution.reset();
+        f.splitter.prepare (rate, blockSize);
+
+        double worst = 0.0, peak = 0.0;
+
+        for (int start = 0; start < input.getNumSamples(); start += blockSize)
+        {
+            f.splitter.process (input.getReadPointer (0, start), input.getReadPointer (1, start), blockSize, f.bands);
+            bank.makeCopyOf (f.bands[band]);
+
+            juce::AudioBuffer<float> reference (2, blockSize);
+            for (int c = 0; c < 2; ++c)
+                reference.copyFrom (c, 0, input, c, start, blockSize);
+
+            juce::dsp::AudioBlock<float> block (reference);
+            convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    worst = std::max (worst, (double) std::abs (bank.getSample (c, i) - reference.getSample (c, i)));
+                    peak = std::max (peak, (double) std::abs (reference.getSample (c, i)));
+                }
+        }
+
+        EXPECT_LE (worst, 1.0e-6 * peak);
     }
 }

@@ -21,11 +21,6 @@ namespace
         setParameter (processor, "scale", 20.0f);
         processor.prepareToPlay (48000.0, 512);
 
-        if (mode == BandSplitter::lineal)
-        {
-            EXPECT_TRUE (AudioTest::waitForLinealKernels (AudioPathAccess::splitter (processor), 512));
-        }
-
         for (int band = 0; band < CurveModel::numBands; ++band)
             processor.curveSlots[1][CurveModel::panCurve][band].store ((float) (band % 5) / 4.0f);
 
@@ -93,15 +88,20 @@ TEST (GoldenRender, OutputIsBitIdenticalToTheReference)
 {
     // A guard for changes that must not alter a single output sample, such as speed work.
     // Tolerance: none, every bit counts. The hashes hold for x86-64 builds against glibc's
-    // libm; recompute them only for a deliberate change of the arithmetic.
+    // libm; recompute them only for a deliberate change of the arithmetic. The Lineal bank's
+    // wider vector paths round differently (they are held to a direct convolution instead), so
+    // its render runs the baseline path, which every x86-64 processor runs alike.
 #if JUCE_WINDOWS
     GTEST_SKIP() << "the reference hashes are those of glibc's libm";
 #endif
 
-    const juce::uint64 expected[]{ 15544931684019215539ull, 7261390310099913643ull, 12204020789635485282ull };
+    const juce::uint64 expected[]{ 15544931684019215539ull, 7261390310099913643ull, 13208482730186680331ull };
 
     for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
+    {
+        const AudioTest::ScopedSimdLimit limit (mode == BandSplitter::lineal ? Simd::baseline : Simd::avx512);
         EXPECT_EQ (renderSession (mode), expected[mode]) << "mode " << mode;
+    }
 
     // The Hard bank on every narrower vector path the machine has.
     for (int level = Simd::baseline; level < Simd::highestSupported(); ++level)

@@ -6,8 +6,9 @@ packages=(
     cmake ninja-build g++ pkg-config ccache
     patch                         # applies cmake/juce/*.patch to a build-time copy of JUCE's VST3 client
     juce-modules-source           # JUCE 7 with its CMake config and the VST3 SDK headers
+    libfftw3-dev                  # the Lineal bank's transforms
     libgtest-dev libgmock-dev     # unit and host-level tests
-    libbenchmark-dev              # bench/
+    libbenchmark-dev libkissfft-dev   # bench/ (kissfft only to compare FFT engines)
     clang libclang-rt-14-dev      # sanitizer builds and libFuzzer (the runtimes are only recommended)
     llvm                          # llvm-symbolizer, for readable sanitizer reports
     xvfb xauth libx11-dev         # editor tests run against a virtual display (and make its atoms)

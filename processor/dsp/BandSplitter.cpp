@@ -3,6 +3,8 @@
 #include "Simd.h"
 
 #include <complex>
+#include <map>
+#include <mutex>
 
 namespace
 {
@@ -22,17 +24,13 @@ namespace
     bool liesAboveNyquist (double frequency, double sampleRate) { return frequency >= 0.5 * sampleRate; }
 } // namespace
 
-BandSplitter::BandSplitter()
-{
-    for (auto& convolution : convolutions)
-        convolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform{ 256 }, messageQueue);
-}
+BandSplitter::BandSplitter() = default;
 
-void BandSplitter::prepare (double sampleRate, int maximumBlockSize)
+void BandSplitter::prepare (double sampleRate, int)
 {
     designHard (sampleRate);
     designSoft (sampleRate);
-    designLineal (sampleRate, maximumBlockSize);
+    designLineal (sampleRate);
 }
 
 void BandSplitter::designHard (double sampleRate)
@@ -115,18 +113,19 @@ void BandSplitter::designSoft (double sampleRate)
     softGain = (float) (points / magnitudeSum);
 }
 
-void BandSplitter::designLineal (double sampleRate, int maximumBlockSize)
+namespace
+{
+    int linealOrder (double sampleRate)
+    {
+        return 13 + (sampleRate > 50000.0 ? 1 : 0) + (sampleRate > 100000.0 ? 1 : 0);
+    }
+} // namespace
+
+std::vector<float> BandSplitter::designLinealKernels (double sampleRate)
 {
     using CurveModel::bandEdges;
-
-    const int order = 13 + (sampleRate > 50000.0 ? 1 : 0) + (sampleRate > 100000.0 ? 1 : 0);
+    const int order = linealOrder (sampleRate);
     const int length = 1 << order;
-    latency = length / 2;
-    linealKernelLength = length;
-    linealSilence = -1;
-    // A new kernel starts from an empty history, so its band is only right once a whole kernel
-    // length of input has passed through it, and JUCE's crossfade from the old response must be over.
-    linealStartLength = juce::jmax (length, (int) std::ceil (sampleRate * juceConvolutionFadeSeconds));
 
     // Each crossover rises over a quarter of the narrowest band on either side of its edge, so
     // the two crossovers of a band never overlap.
@@ -165,8 +164,7 @@ void BandSplitter::designLineal (double sampleRate, int maximumBlockSize)
     };
 
     juce::dsp::FFT fft (order);
-    std::vector<float> work ((size_t) (2 * length));
-    std::vector<juce::AudioBuffer<float>> kernels;
+    std::vector<float> work ((size_t) (2 * length)), kernels ((size_t) (numBands * length));
 
     for (int band = 0; band < numBands; ++band)
     {
@@ -185,8 +183,7 @@ void BandSplitter::designLineal (double sampleRate, int maximumBlockSize)
         // it by half its length makes it causal, and the Hann window tames its truncation.
         fft.performRealOnlyInverseTransform (work.data());
 
-        auto& kernel = kernels.emplace_back (1, length);
-        auto* samples = kernel.getWritePointer (0);
+        auto* samples = kernels.data() + (size_t) (band * length);
 
         for (int k = 0; k < length; ++k)
             samples[k] = (0.5f - 0.5f * std::cos ((float) k * 6.2831855f / (float) length)) * work[(size_t) ((length / 2 + k) % length)];
@@ -197,24 +194,43 @@ void BandSplitter::designLineal (double sampleRate, int maximumBlockSize)
     // passes the input as a pure delay of half the kernel length.
     double centreSum = 0.0;
 
-    for (auto& kernel : kernels)
-        centreSum += kernel.getSample (0, length / 2);
-
     for (int band = 0; band < numBands; ++band)
+        centreSum += kernels[(size_t) (band * length + length / 2)];
+
+    for (auto& sample : kernels)
+        sample = (float) ((double) sample / centreSum);
+
+    return kernels;
+}
+
+namespace
+{
+    /** The transformed kernels for a rate, designed once and shared by every splitter in the
+        process that runs at that rate; they are released with the last splitter that uses them.
+    */
+    std::shared_ptr<const PartitionedConvolver::Kernels> linealKernels (double sampleRate)
     {
-        auto* samples = kernels[(size_t) band].getWritePointer (0);
+        static std::mutex lock;
+        static std::map<std::pair<double, int>, std::weak_ptr<const PartitionedConvolver::Kernels>> designed;
 
-        for (int k = 0; k < length; ++k)
-            samples[k] = (float) ((double) samples[k] / centreSum);
+        // The transforms are planned for the vector level in force, so it is part of the key.
+        const auto key = std::make_pair (sampleRate, (int) Simd::current());
+        const std::lock_guard<std::mutex> guard (lock);
 
-        auto& convolution = *convolutions[band];
-        convolution.prepare ({ sampleRate, (juce::uint32) maximumBlockSize, 2 });
-        convolution.loadImpulseResponse (std::move (kernels[(size_t) band]),
-                                         sampleRate,
-                                         juce::dsp::Convolution::Stereo::no,
-                                         juce::dsp::Convolution::Trim::no,
-                                         juce::dsp::Convolution::Normalise::no);
+        if (auto kernels = designed[key].lock())
+            return kernels;
+
+        const auto taps = BandSplitter::designLinealKernels (sampleRate);
+        auto kernels = std::make_shared<const PartitionedConvolver::Kernels> (taps.data(), BandSplitter::numBands, 1 << linealOrder (sampleRate));
+        designed[key] = kernels;
+        return kernels;
     }
+} // namespace
+
+void BandSplitter::designLineal (double sampleRate)
+{
+    latency = (1 << linealOrder (sampleRate)) / 2;
+    linealBank.prepare (linealKernels (sampleRate));
 }
 
 void BandSplitter::setMode (int newMode) noexcept
@@ -234,8 +250,7 @@ void BandSplitter::setMode (int newMode) noexcept
         for (auto& filter : band)
             filter.reset();
 
-    for (auto& convolution : convolutions)
-        convolution->reset();
+    linealBank.reset();
 }
 
 void BandSplitter::process (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
@@ -333,37 +348,5 @@ void BandSplitter::processSoft (const float* inL, const float* inR, int n, juce:
 
 void BandSplitter::processLineal (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept
 {
-    for (int band = 0; band < numBands; ++band)
-    {
-        auto& buffer = bandBuffers[band];
-        buffer.copyFrom (0, 0, inL, n);
-        buffer.copyFrom (1, 0, inR, n);
-
-        auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) n);
-        convolutions[band]->process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
-
-    if (linealSilence == 0)
-        return;
-
-    // Until the loader thread has delivered every kernel, a convolution filters with the response
-    // it held before: after the first preparation that is JUCE's unit impulse, so the 16 bands
-    // would add up to 16 times the input. The bank stays silent until its kernels play in full.
-    if (linealSilence < 0 && allKernelsArrived())
-        linealSilence = linealStartLength;
-
-    for (int band = 0; band < numBands; ++band)
-        bandBuffers[band].clear (0, n);
-
-    if (linealSilence > 0)
-        linealSilence = juce::jmax (0, linealSilence - n);
-}
-
-bool BandSplitter::allKernelsArrived() const noexcept
-{
-    for (auto& convolution : convolutions)
-        if (convolution->getCurrentIRSize() != linealKernelLength)
-            return false;
-
-    return true;
+    linealBank.process (inL, inR, n, bandBuffers);
 }

@@ -6,11 +6,13 @@
 
 #include "../CurveModel.h"
 #include "HardBank.h"
+#include "PartitionedConvolver.h"
 #include "TptSection.h"
 
 /** Splits a stereo signal into the 16 bands with one of three filter banks: 0 Soft (one resonant
     band-pass per band), 1 Hard (eighth-order Linkwitz-Riley slopes in double precision) or
-    2 Lineal (linear-phase kernels that add up to a pure delay of `latency` samples).
+    2 Lineal (linear-phase kernels that add up to a pure delay of `latency` samples, run by one
+    partitioned convolver for all bands).
 */
 class BandSplitter
 {
@@ -28,9 +30,14 @@ public:
     BandSplitter();
 
     /** Designs all three banks for this rate. Leaves the mode and the Hard states alone; the
-        Lineal kernels reach the audio thread asynchronously. Allocates.
+        Lineal bank is ready for the next process call. Allocates.
     */
     void prepare (double sampleRate, int maximumBlockSize);
+
+    /** The 16 Lineal kernels for a rate, one after another, each 2 latency samples long (the
+        latency that prepare sets for this rate). Allocates.
+    */
+    static std::vector<float> designLinealKernels (double sampleRate);
 
     /** Switches the bank; any change clears the states of all three banks. */
     void setMode (int newMode) noexcept;
@@ -59,29 +66,17 @@ public:
     TptSection sections[numBands][sectionsPerBand];
     SoftFilter softFilters[numBands][2];
 
-    // Declared before the convolutions so that they are destroyed first: they post to it.
-    juce::dsp::ConvolutionMessageQueue messageQueue{ 1000 };
-    std::unique_ptr<juce::dsp::Convolution> convolutions[numBands];
-
-    /** How long JUCE's convolution crossfades from one response to the next. */
-    static constexpr double juceConvolutionFadeSeconds = 0.05;
-
-    /** Samples for which the Lineal bank stays silent: -1 until every band's kernel has arrived,
-        then counting down from linealStartLength; 0 once the kernels play in full. */
-    int linealSilence = 0;
-    int linealKernelLength = 0;
-    int linealStartLength = 0;
+    PartitionedConvolver linealBank;
 
 private:
     HardBank::Kernel hardKernel = HardBank::runSse2;
 
     void designHard (double sampleRate);
     void designSoft (double sampleRate);
-    void designLineal (double sampleRate, int maximumBlockSize);
+    void designLineal (double sampleRate);
     void processHard (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept;
     void processSoft (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept;
     void processLineal (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* bandBuffers) noexcept;
-    bool allKernelsArrived() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandSplitter)
 };

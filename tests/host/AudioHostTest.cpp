@@ -1,7 +1,6 @@
 #include "HostTestSupport.h"
 
 #include <complex>
-#include <thread>
 
 // The audio path as a host hears it: an impulse through the built bundle.
 namespace
@@ -31,8 +30,8 @@ namespace
         return host;
     }
 
-    /** Feeds silence for a while, in real time, so that the Lineal kernels built on the plug-in's
-        loader thread are in use and faded in before anything is measured.
+    /** Feeds silence for a while, so that what is measured is a running instance rather than
+        its first blocks.
     */
     void settle (PluginHost& host)
     {
@@ -42,7 +41,6 @@ namespace
         {
             silence.clear();
             host.process (silence);
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     }
 

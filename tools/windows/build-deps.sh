@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds the static Windows libraries that the cross build links and Debian does not ship for
-# MinGW: libjpeg-turbo and libpng from Debian's source packages, and GoogleTest from Debian's
-# googletest sources.
+# MinGW: libjpeg-turbo, libpng and FFTW (single precision) from Debian's source packages, and
+# GoogleTest from Debian's googletest sources.
 #
 #   tools/windows/build-deps.sh BUILD_DIR
 #
@@ -87,6 +87,7 @@ fetch_source()
 
 fetch_source libjpeg-turbo
 fetch_source libpng1.6
+fetch_source fftw3
 
 #-------------------------------------------------------------------------------------------------
 # Static builds
@@ -128,6 +129,22 @@ sed -i '/^#ifndef __RPCNDR_H__/,/^#endif/{/^#/d}' "$prefix/include/jconfig.h"
 build_and_install png "$(echo "$deps"/src/libpng1.6-*/)" \
     -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
     -DZLIB_USE_STATIC_LIBS=ON
+
+# FFTW picks its SSE2, AVX, AVX2 or AVX-512 codelets at run time from what the processor has.
+# Windows keeps the stack 16-byte aligned only, and this GCC may spill wider vectors to it with
+# aligned moves; the assembler turns every aligned vector move into an unaligned one.
+fftw_source=$(echo "$deps"/src/fftw3-*/)
+mkdir -p "$deps/build/fftw"
+(
+    cd "$deps/build/fftw"
+    "$fftw_source/configure" --host=x86_64-w64-mingw32 --prefix="$prefix" \
+        CC="${launcher:+ccache }x86_64-w64-mingw32-gcc-posix" \
+        CFLAGS="-O2 -Wa,-muse-unaligned-vector-move" \
+        --enable-float --enable-static --disable-shared --disable-fortran --disable-doc --with-our-malloc \
+        --enable-sse2 --enable-avx --enable-avx2 --enable-avx512
+    make -j "$jobs"
+    make install
+)
 
 build_and_install googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 

@@ -1,0 +1,69 @@
+#include "RealFft.h"
+
+#include <fftw3.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+    std::mutex& plannerLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+} // namespace
+
+AlignedFloats::AlignedFloats (size_t size)
+    : storage (fftwf_alloc_real (size))
+    , count (size)
+{
+    if (storage == nullptr)
+        throw std::bad_alloc();
+
+    clear();
+}
+
+void AlignedFloats::clear() noexcept
+{
+    if (count > 0)
+        std::memset (storage.get(), 0, count * sizeof (float));
+}
+
+void AlignedFloats::Free::operator() (float* p) const noexcept
+{
+    fftwf_free (p);
+}
+
+//==============================================================================
+RealFft::RealFft (int sizeToUse, bool vectors)
+    : size (sizeToUse)
+{
+    // FFTW_ESTIMATE leaves the arrays alone while planning; they only set the alignment that
+    // the plans expect, which every AlignedFloats shares.
+    AlignedFloats samples ((size_t) size), spectrum ((size_t) size + 2);
+    auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.data());
+    const auto flags = FFTW_ESTIMATE | (vectors ? 0u : (unsigned) FFTW_NO_SIMD);
+
+    const std::lock_guard<std::mutex> lock (plannerLock());
+    forwardPlan = fftwf_plan_dft_r2c_1d (size, samples.data(), bins, flags);
+    inversePlan = fftwf_plan_dft_c2r_1d (size, bins, samples.data(), flags | FFTW_DESTROY_INPUT);
+    jassert (forwardPlan != nullptr && inversePlan != nullptr);
+}
+
+RealFft::~RealFft()
+{
+    const std::lock_guard<std::mutex> lock (plannerLock());
+    fftwf_destroy_plan ((fftwf_plan) forwardPlan);
+    fftwf_destroy_plan ((fftwf_plan) inversePlan);
+}
+
+void RealFft::forward (const float* in, float* spectrum) const noexcept
+{
+    fftwf_execute_dft_r2c ((fftwf_plan) forwardPlan, const_cast<float*> (in), reinterpret_cast<fftwf_complex*> (spectrum));
+}
+
+void RealFft::inverse (float* spectrum, float* out) const noexcept
+{
+    fftwf_execute_dft_c2r ((fftwf_plan) inversePlan, reinterpret_cast<fftwf_complex*> (spectrum), out);
+}
