@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "tests/AudioTestHelpers.h"
 
 // Real-time factor: seconds of stereo audio processed per second of CPU time, reported as the
@@ -50,6 +52,22 @@ namespace
 
         for (auto _ : state)
             processor.prepareToPlay (sampleRate, 512);
+    }
+
+    /** prepareToPlay of a new processor, as a host calls it after creating an instance: with no
+        other instance alive, nothing designed for an earlier one is left to share.
+    */
+    void prepareNew (benchmark::State& state)
+    {
+        const auto sampleRate = (double) state.range (0);
+
+        for (auto _ : state)
+        {
+            auto processor = std::make_unique<TarnwickProcessor>();
+            const auto start = std::chrono::steady_clock::now();
+            processor->prepareToPlay (sampleRate, 512);
+            state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        }
     }
 
     /** The band splitter alone, 512-sample chunks at 48 kHz, on at most the given vector level
@@ -143,6 +161,7 @@ BENCHMARK (processor)
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (prepare)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMillisecond);
+BENCHMARK (prepareNew)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 BENCHMARK (splitter)
     ->ArgNames ({ "mode", "vector" })

@@ -15,10 +15,13 @@ void TarnwickProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     splitter.prepare (currentSampleRate, maxBlockSize);
 
-    for (auto& line : echoLines)
-        line.prepare (currentSampleRate);
+    const auto lineBytes = BufferArena::roomFor ((size_t) EchoLine::lengthFor (currentSampleRate) * sizeof (float));
+    lineMemory.restart (2 * (numBands + 1) * lineBytes);
 
-    dryLine.prepare (currentSampleRate);
+    for (auto& line : echoLines)
+        line.prepare (currentSampleRate, &lineMemory);
+
+    dryLine.prepare (currentSampleRate, &lineMemory);
 
     for (auto& buffer : bandBuffers)
         buffer.setSize (2, maxBlockSize);

@@ -9,6 +9,7 @@
 
 #include "CurveModel.h"
 #include "dsp/BandSplitter.h"
+#include "dsp/BufferArena.h"
 #include "dsp/EchoLine.h"
 #include "dsp/WetHighPass.h"
 
@@ -110,6 +111,8 @@ private:
     // AudioPathAccess (tests/AudioTestHelpers.h).
     friend struct AudioPathAccess;
 
+    // Holds the buffers of all the lines below, so it is made before them and outlives them.
+    BufferArena lineMemory;
     EchoLine dryLine;
     int activeFilterMode = -1;
     BandSplitter splitter;

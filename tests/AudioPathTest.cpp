@@ -485,6 +485,50 @@ TEST (AudioPath, AnOffBandFreezesItsLineAndResumesWhereItStopped)
     EXPECT_GT (stored, 1.0e-3f);
 }
 
+TEST (AudioPath, PreparingAgainSoundsLikeANewInstance)
+{
+    // A host prepares again after an export or a change of rate; the lines' memory is handed out
+    // anew each time, and nothing of what it held may sound afterwards. Soft and Lineal, since
+    // the Hard bank keeps its filter states across a prepare by design.
+    const struct
+    {
+        int filter;
+        std::vector<double> rates;
+    } cases[]{ { 0, { 48000.0, 48000.0 } }, { 0, { 96000.0, 44100.0 } }, { 2, { 48000.0, 192000.0, 48000.0 } } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "filter " << c.filter << ", last rate " << c.rates.back() << " after " << c.rates.size() - 1);
+        Rig played (c.rates.front()), fresh (c.rates.back());
+
+        for (auto* rig : { &played, &fresh })
+        {
+            setParameter (rig->processor, "filter", (float) c.filter);
+            setParameter (rig->processor, "feedback", 90.0f);
+        }
+
+        for (const auto rate : c.rates)
+        {
+            played.sampleRate = rate;
+            played.prepare();
+            // Longer than the lines, so that every sample of their memory holds audio.
+            auto buffer = noise (2, (int) (rate * 1.5));
+            played.render (buffer);
+        }
+
+        played.prepare();
+        fresh.prepare();
+
+        auto afterwards = impulse (2, (int) c.rates.back() / 2);
+        auto expected = afterwards;
+        played.render (afterwards);
+        fresh.render (expected);
+
+        for (int channel = 0; channel < 2; ++channel)
+            expectBitIdentical (afterwards, channel, expected, channel);
+    }
+}
+
 TEST (AudioPath, LongHostBlocksRunInChunksWithOneLevelEntryEach)
 {
     // A host block of 3 x 64 + 1 samples sounds exactly like four blocks of at most 64.

@@ -1,6 +1,6 @@
 #include "EchoLine.h"
 
-void EchoLine::prepare (double sampleRate)
+int EchoLine::lengthFor (double sampleRate) noexcept
 {
     // At least 1.1 s at this rate plus headroom for the interpolator, rounded up to a power of
     // two so that every wrap is an AND with the mask.
@@ -10,8 +10,19 @@ void EchoLine::prepare (double sampleRate)
     while (length < required)
         length *= 2;
 
+    return length;
+}
+
+void EchoLine::prepare (double sampleRate, std::pmr::memory_resource* memory)
+{
+    const auto length = lengthFor (sampleRate);
     mask = length - 1;
-    channels.assign (2, std::vector<float> ((size_t) length, 0.0f));
+
+    // Made afresh each time, since the owner may have handed the same memory out anew.
+    channels.clear();
+
+    for (int c = 0; c < 2; ++c)
+        channels.emplace_back ((size_t) length, 0.0f, memory);
 
     writeIndex = 0;
     currentDelay = 0.0f;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory_resource>
 #include <vector>
 
 /** A stereo fractional delay line with feedback, ping-pong routing and click-free delay changes.
@@ -20,12 +21,18 @@ public:
         float left, right;
     };
 
+    /** One channel's buffer, from whatever memory the owner hands to prepare. */
+    using Channel = std::pmr::vector<float>;
+
     EchoLine() = default;
 
-    /** Sizes the buffers for more than 1.1 s at this rate, clears them and returns every delay
-        to 0. Allocates: never call it while audio runs.
+    /** Sizes the buffers for more than 1.1 s at this rate, taking them from `memory`, clears them
+        and returns every delay to 0. Allocates: never call it while audio runs.
     */
-    void prepare (double sampleRate);
+    void prepare (double sampleRate, std::pmr::memory_resource* memory = std::pmr::get_default_resource());
+
+    /** The length of each channel's buffer at this rate. */
+    static int lengthFor (double sampleRate) noexcept;
 
     /** Asks for a new delay, clamped to the buffer; an unchanged target lets a running change go on. */
     void setTarget (float delaySamples, bool shouldCrossfade) noexcept;
@@ -33,7 +40,7 @@ public:
     /** The channel's content `delay` samples before `writeIndex`: linear below 2 samples,
         4-point Hermite from 2 samples on.
     */
-    float read (const std::vector<float>& channel, float delay) const noexcept;
+    float read (const Channel& channel, float delay) const noexcept;
 
     /** One step: advances the delay change, reads, writes the input plus the clamped feedback,
         and moves on by one sample.
@@ -47,7 +54,7 @@ public:
     void process (float* left, float* right, int n, float feedbackGain) noexcept;
 
     //==============================================================================
-    std::vector<std::vector<float>> channels;
+    std::vector<Channel> channels;
 
     // Reads made before the current sample is written can look no closer than this; they are
     // the ones that are fed back, so the loop never feeds a sample into itself.
@@ -73,7 +80,7 @@ private:
     static float fade (float a, float b, float mix) noexcept { return (b - a) * mix + a; }
 
     /** The read at delayA, faded towards the read at delayB by mix while it is above 0. */
-    float readMixed (const std::vector<float>& channel, float delayA, float delayB, float mix) const noexcept
+    float readMixed (const Channel& channel, float delayA, float delayB, float mix) const noexcept
     {
         const auto a = read (channel, delayA);
         return mix > 0.0f ? fade (a, read (channel, delayB), mix) : a;
@@ -116,7 +123,7 @@ private:
 };
 
 //==============================================================================
-inline float EchoLine::read (const std::vector<float>& channel, float delay) const noexcept
+inline float EchoLine::read (const Channel& channel, float delay) const noexcept
 {
     // Formed in double so that a fractional delay keeps its precision at the far end of a
     // 2^18-sample buffer.
