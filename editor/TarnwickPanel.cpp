@@ -7,13 +7,13 @@
 
 namespace
 {
-    struct KnobSpec
+    struct Binding
     {
         const char* parameterId;
         const char* caption;
     };
 
-    const KnobSpec knobSpecs[]{
+    const Binding knobBindings[]{
         { ParameterIds::scale, "Scale" },
         { ParameterIds::feedback, "Feedback" },
         { ParameterIds::smoothing, "Smooth" },
@@ -24,7 +24,7 @@ namespace
         { ParameterIds::mix, "Mix" },
     };
 
-    const KnobSpec toggleSpecs[]{
+    const Binding toggleBindings[]{
         { ParameterIds::warp, "Warp" },
         { ParameterIds::release, "Release" },
         { ParameterIds::tonal, "Tonal" },
@@ -136,12 +136,14 @@ TarnwickPanel::TarnwickPanel (TarnwickProcessor& processorToUse)
     for (int i = 0; i < 8; ++i)
     {
         auto& knob = knobs[i];
-        knob.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 70, 16);
-        knob.label.setText (knobSpecs[i].caption, juce::dontSendNotification);
-        knob.label.setJustificationType (juce::Justification::centred);
-        knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters, knobSpecs[i].parameterId, knob.slider);
+        // The slider builds its value box from its look and feel's colours when the text box style
+        // is set, and a new child is not told of its parent's look and feel: it must be added first.
         addAndMakeVisible (knob.slider);
         addAndMakeVisible (knob.label);
+        knob.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 70, 16);
+        knob.label.setText (knobBindings[i].caption, juce::dontSendNotification);
+        knob.label.setJustificationType (juce::Justification::centred);
+        knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters, knobBindings[i].parameterId, knob.slider);
     }
 
     knobs[mixKnob].slider.setSliderStyle (juce::Slider::LinearVertical);
@@ -166,9 +168,9 @@ TarnwickPanel::TarnwickPanel (TarnwickProcessor& processorToUse)
 
     for (int i = 0; i < 4; ++i)
     {
-        toggleButtons[i].setButtonText (toggleSpecs[i].caption);
+        toggleButtons[i].setButtonText (toggleBindings[i].caption);
         toggleButtons[i].setClickingTogglesState (true);
-        toggleAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters, toggleSpecs[i].parameterId, toggleButtons[i]);
+        toggleAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters, toggleBindings[i].parameterId, toggleButtons[i]);
         addAndMakeVisible (toggleButtons[i]);
     }
 

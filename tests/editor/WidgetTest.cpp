@@ -131,3 +131,53 @@ TEST (PresetBox, PollsItsTextAndCountsOnlyReleasesInside)
     release ({ 10.0f, -1.0f });
     EXPECT_EQ (clicks, 1);
 }
+
+namespace
+{
+    using LookAndFeel = EditorFixture;
+
+    int countNear (const juce::Image& image, juce::Colour colour)
+    {
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += near (image.getPixelAt (x, y), colour, 6) ? 1 : 0;
+        return count;
+    }
+} // namespace
+
+TEST_F (LookAndFeel, OnlyTheThinKnobKeepsItsValueArcWhileDisabled)
+{
+    openEditor();
+    auto& width = panel().knobs[6].slider;
+    auto& scale = panel().knobs[0].slider;
+
+    for (auto* slider : { &width, &scale })
+    {
+        slider->setValue (slider->getMaximum());
+        EXPECT_GT (countNear (render (*slider), skinColour()), 100);
+        slider->setEnabled (false);
+    }
+
+    EXPECT_GT (countNear (render (width), skinColour()), 100);
+    EXPECT_EQ (countNear (render (scale), skinColour()), 0);
+}
+
+TEST_F (LookAndFeel, ASlidersValueBoxIsARoundedOutlinedBox)
+{
+    openEditor();
+    auto* box = dynamic_cast<juce::Label*> (panel().knobs[1].slider.getChildComponent (0));
+    ASSERT_NE (box, nullptr);
+
+    const auto image = render (*box);
+    const auto midY = image.getHeight() / 2;
+    const auto inside = image.getPixelAt (4, midY);
+    const auto edge = inside.overlaidWith (Palette::text.withAlpha (0.6f));
+
+    EXPECT_TRUE (near (image.getPixelAt (0, midY), edge, 8));
+    EXPECT_TRUE (near (image.getPixelAt (image.getWidth() - 1, midY), edge, 8));
+    EXPECT_LT (image.getPixelAt (0, 0).getAlpha(), 40); // the corner is rounded off
+
+    // An ordinary label is drawn in the base style, without a box.
+    EXPECT_EQ (render (panel().filterLabel).getPixelAt (0, 11).getAlpha(), 0);
+}
