@@ -196,7 +196,7 @@ void BandView::paint (juce::Graphics& g)
     auto barWidth = juce::jmax (column - 2.0f * barGap, 0.0f);
 
     g.setColour (Palette::surface);
-    g.fillRoundedRectangle ({ 0.0f, 0.0f, w, h }, 6.0f);
+    g.fillRoundedRectangle ({ 0.0f, 0.0f, w, h }, (float) cornerSize);
 
     if (showHistory)
     {
