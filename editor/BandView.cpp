@@ -197,7 +197,7 @@ void BandView::paint (juce::Graphics& g)
     auto barWidth = juce::jmax (column - 2.0f * barGap, 0.0f);
 
     g.setColour (Palette::surface);
-    fillRounded (g, { 0.0f, 0.0f, w, h }, 6.0f);
+    fillRounded (g, { 0.0f, 0.0f, w, h }, (float) cornerSize);
 
     if (showHistory)
     {
@@ -291,11 +291,11 @@ void BandView::paint (juce::Graphics& g)
     }
 }
 
-void BandView::fillRounded (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)
+void BandView::fillRounded (juce::Graphics& g, juce::Rectangle<float> area, float corner)
 {
     // What Graphics::fillRoundedRectangle draws, in a path whose storage outlives the paint.
     path.clear();
-    path.addRoundedRectangle (area, cornerSize);
+    path.addRoundedRectangle (area, corner);
     g.fillPath (path);
 }
 

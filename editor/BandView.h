@@ -83,6 +83,9 @@ public:
     void interpolateSlots();
 
     //==============================================================================
+    /** The radius of the view's rounded corners; its paint covers the rest of its bounds with opaque colour. */
+    static constexpr int cornerSize = 6;
+
     int curve = CurveModel::delayCurve;
     int editMode = 0; // 0 Pencil, 1 Line, 2 Curve
     int slot = 0;
@@ -92,7 +95,7 @@ private:
     float plotWidth() const;
     float plotHeight() const;
     float columnWidth() const;
-    void fillRounded (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
+    void fillRounded (juce::Graphics& g, juce::Rectangle<float> area, float corner);
     void showMenu (int band);
     void commitValueEditor();
 

@@ -11,6 +11,10 @@ TarnwickEditor::TarnwickEditor (TarnwickProcessor& processorToUse)
     auto width = processorRef.editorWidth;
 
     addAndMakeVisible (panel);
+
+    // The panel paints every pixel of the window, so nothing behind the editor (the plug-in client's
+    // own component fills black) need be painted first.
+    setOpaque (true);
     setResizable (true, true);
     setResizeLimits (designWidth * 3 / 5, designHeight * 3 / 5, designWidth * 2, designHeight * 2);
     getConstrainer()->setFixedAspectRatio ((double) designWidth / designHeight);

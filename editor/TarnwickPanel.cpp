@@ -210,7 +210,21 @@ TarnwickPanel::~TarnwickPanel()
 //==============================================================================
 void TarnwickPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (Palette::background);
+    {
+        // The band view repaints itself thirty times a second and covers its bounds with opaque colour
+        // but for its rounded corners and the anti-aliased pixels of its edges: only beneath those is
+        // the background needed.
+        const juce::Graphics::ScopedSaveState beneathBandView (g);
+
+        if (bandView.isVisible())
+        {
+            const auto opaque = bandView.getBounds().reduced (1);
+            g.excludeClipRegion (opaque.reduced (BandView::cornerSize, 0));
+            g.excludeClipRegion (opaque.reduced (0, BandView::cornerSize));
+        }
+
+        g.fillAll (Palette::background);
+    }
 
     juce::AttributedString title;
     title.append ("Tarnwick", juce::Font (24.0f, juce::Font::bold), skinColour());

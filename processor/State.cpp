@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -79,10 +80,7 @@ juce::ValueTree TarnwickProcessor::getFullState()
 
     for (int slot = 0; slot < CurveModel::numSlots; ++slot)
         for (int curve = 0; curve < CurveModel::numCurves; ++curve)
-            curves.setProperty (curveKey (slot, curve),
-                                joinBands ([&] (int band)
-                                           { return juce::String (curveSlots[slot][curve][band].load()); }),
-                                nullptr);
+            curves.setProperty (curveKey (slot, curve), curveText (slot, curve), nullptr);
 
     curves.setProperty (stateProperty, joinBands ([this] (int band)
                                                   { return juce::String (bandState[band].load()); }),
@@ -90,6 +88,30 @@ juce::ValueTree TarnwickProcessor::getFullState()
 
     state.appendChild (curves, nullptr);
     return state;
+}
+
+// An open editor takes a full state some fifteen times a second, and formatting its 256 numbers was
+// most of the cost. A curve's text is a function of its values alone (JUCE formats them in the classic
+// locale), so it is formatted again only when a value's bits changed. The host's thread may take a
+// full state while the editor does, hence the lock.
+juce::String TarnwickProcessor::curveText (int slot, int curve)
+{
+    float values[CurveModel::numBands];
+
+    for (int band = 0; band < CurveModel::numBands; ++band)
+        values[band] = curveSlots[slot][curve][band].load();
+
+    const juce::ScopedLock lock (curveTextLock);
+    auto& cached = curveTexts[slot][curve];
+
+    if (cached.text.isEmpty() || std::memcmp (values, cached.values, sizeof (values)) != 0)
+    {
+        cached.text = joinBands ([&values] (int band)
+                                 { return juce::String (values[band]); });
+        std::memcpy (cached.values, values, sizeof (values));
+    }
+
+    return cached.text;
 }
 
 void TarnwickProcessor::applyState (juce::ValueTree tree)

@@ -147,6 +147,17 @@ private:
 
     void prepareWetChain();
     void processWetChain (int chunkLength);
+    juce::String curveText (int slot, int curve);
+
+    /** A curve's values and their text as the full state last carried them. */
+    struct CurveText
+    {
+        float values[CurveModel::numBands]{};
+        juce::String text;
+    };
+
+    CurveText curveTexts[CurveModel::numSlots][CurveModel::numCurves];
+    juce::CriticalSection curveTextLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnwickProcessor)
 };

@@ -200,6 +200,30 @@ TEST (ModifiedMarker, CurvesCountAtSixSignificantDigits)
     EXPECT_EQ (processor.undoStack.size(), 1u);
 }
 
+TEST (ModifiedMarker, SeesEveryCurveValue)
+{
+    // The full state formats a curve again only when one of its values changed.
+    TarnwickProcessor processor;
+
+    for (int slot = 0; slot < CurveModel::numSlots; ++slot)
+    {
+        for (int curve = 0; curve < CurveModel::numCurves; ++curve)
+        {
+            for (int band = 0; band < CurveModel::numBands; ++band)
+            {
+                auto& value = processor.curveSlots[slot][curve][band];
+                const auto before = value.load();
+
+                value.store (before > 0.5f ? before - 0.25f : before + 0.25f);
+                EXPECT_TRUE (processor.isModified()) << "slot " << slot << ", curve " << curve << ", band " << band;
+
+                value.store (before);
+                EXPECT_FALSE (processor.isModified()) << "slot " << slot << ", curve " << curve << ", band " << band;
+            }
+        }
+    }
+}
+
 TEST (ModifiedMarker, OnWithoutAReference)
 {
     TarnwickProcessor processor;

@@ -12,6 +12,9 @@ namespace
         static std::mutex lock;
         return lock;
     }
+
+    // Plans alive in the process, guarded by plannerLock.
+    int livePlans = 0;
 } // namespace
 
 AlignedFloats::AlignedFloats (size_t size)
@@ -49,6 +52,7 @@ RealFft::RealFft (int sizeToUse, bool vectors)
     forwardPlan = fftwf_plan_dft_r2c_1d (size, samples.data(), bins, flags);
     inversePlan = fftwf_plan_dft_c2r_1d (size, bins, samples.data(), flags | FFTW_DESTROY_INPUT);
     jassert (forwardPlan != nullptr && inversePlan != nullptr);
+    ++livePlans;
 }
 
 RealFft::~RealFft()
@@ -56,6 +60,12 @@ RealFft::~RealFft()
     const std::lock_guard<std::mutex> lock (plannerLock());
     fftwf_destroy_plan ((fftwf_plan) forwardPlan);
     fftwf_destroy_plan ((fftwf_plan) inversePlan);
+
+    // FFTW keeps its planner's tables until it is told to let them go, which it allows only when
+    // no plan is left. The module links FFTW in, so a host that unloads it would otherwise lose
+    // that memory for good.
+    if (--livePlans == 0)
+        fftwf_cleanup();
 }
 
 void RealFft::forward (const float* in, float* spectrum) const noexcept

@@ -1,3 +1,4 @@
+#include "PanelTestSupport.h"
 #include "editor/BandView.h"
 #include "editor/Palette.h"
 #include "processor/TarnwickProcessor.h"
@@ -342,8 +343,7 @@ TEST_F (BandViewTest, TimerRepaintsTheWholeViewWhileNothingChanges)
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     counting.paints = 0;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-    EXPECT_GE (counting.paints, 5);
+    EXPECT_TRUE (panel_test::runMessageLoopUntil ([&counting] { return counting.paints >= 5; }));
     EXPECT_EQ (counting.clip, counting.getLocalBounds());
 }
 
@@ -502,8 +502,7 @@ TEST_F (BandViewTest, BrushPullsByAGaussianAndKeepsPullingWhileHeld)
     // The real timer pulls too, and stops once the button is up.
     press (at (12, 0.0f));
     auto before = value (12);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-    EXPECT_LT (value (12), before - 0.01f);
+    EXPECT_TRUE (panel_test::runMessageLoopUntil ([&] { return value (12) < before - 0.01f; }));
 
     release (at (12, 0.0f));
     auto afterRelease = value (12);

@@ -95,6 +95,30 @@ TEST_P (EditorSize, OpensAtTheStoredWidthWithOneScaleForThePanel)
     EXPECT_EQ (panel().getBounds(), juce::Rectangle<int> (0, 0, 960, 600));
 }
 
+TEST_P (EditorSize, PaintsEveryPixelOfTheWindowOpaque)
+{
+    // Nothing behind an opaque editor is painted, and the panel leaves out its background where the
+    // band view covers it: no pixel may stay uncovered, the band view's anti-aliased edges included.
+    processor.editorWidth = GetParam().storedWidth;
+    openEditor();
+    ASSERT_TRUE (editor->isOpaque());
+
+    // Drawn as a window draws it: into a cleared image that has an alpha channel.
+    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    editor->paintEntireComponent (g, true);
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    int uncovered = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() != 255 && ++uncovered == 1)
+                ADD_FAILURE() << "first uncovered pixel at (" << x << ", " << y << ")";
+
+    EXPECT_EQ (uncovered, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P (StoredWidths,
                           EditorSize,
                           testing::Values (SizeCase{ 0, 960, 600 },
