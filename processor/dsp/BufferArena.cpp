@@ -1,5 +1,8 @@
 #include "BufferArena.h"
 
+#include <cstdint>
+#include <new>
+
 #if JUCE_LINUX
 #include <sys/mman.h>
 #endif
