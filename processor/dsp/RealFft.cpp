@@ -7,14 +7,28 @@
 
 namespace
 {
-    std::mutex& plannerLock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
+    // Constant-initialised, so it exists before any code runs, and declared before plannerRelease,
+    // so that it outlives it.
+    std::mutex plannerMutex;
+
+    std::mutex& plannerLock() { return plannerMutex; }
 
     // Plans alive in the process, guarded by plannerLock.
     int livePlans = 0;
+
+    // FFTW keeps its planner's tables until it is told to let them go, which it allows only when
+    // no plan is left. They are kept while the module is loaded, so that a new instance plans
+    // quickly; but the module links FFTW in, so a host that unloads it would lose them for good.
+    struct PlannerRelease
+    {
+        ~PlannerRelease()
+        {
+            const std::lock_guard<std::mutex> lock (plannerLock());
+
+            if (livePlans == 0)
+                fftwf_cleanup();
+        }
+    } plannerRelease;
 } // namespace
 
 AlignedFloats::AlignedFloats (size_t size)
@@ -60,12 +74,7 @@ RealFft::~RealFft()
     const std::lock_guard<std::mutex> lock (plannerLock());
     fftwf_destroy_plan ((fftwf_plan) forwardPlan);
     fftwf_destroy_plan ((fftwf_plan) inversePlan);
-
-    // FFTW keeps its planner's tables until it is told to let them go, which it allows only when
-    // no plan is left. The module links FFTW in, so a host that unloads it would otherwise lose
-    // that memory for good.
-    if (--livePlans == 0)
-        fftwf_cleanup();
+    --livePlans;
 }
 
 void RealFft::forward (const float* in, float* spectrum) const noexcept

@@ -15,10 +15,12 @@ namespace
         float parameter (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
 
         /** One tick of the panel's 100 ms timer, called as the timer calls it, so that a late
-            timer on a loaded machine cannot make a test miss it; then what it posted runs.
+            timer on a loaded machine cannot make a test miss it. What is pending (a slider's
+            asynchronous change) runs before it, and what it posts runs after it.
         */
         static void tick (TarnwickPanel& panelToTick)
         {
+            runMessageLoop (20);
             static_cast<juce::Timer&> (panelToTick).timerCallback();
             runMessageLoop (20);
         }
@@ -61,7 +63,9 @@ TEST_F (PanelActions, AGestureBecomesOneUndoStepOnlyAfterItsRelease)
 
     click (p.redoIcon);
     EXPECT_FLOAT_EQ (parameter ("feedback"), 70.0f);
+    tick(); // the icons follow the stacks on the panel's tick, as a user's next click would see
     click (p.undoIcon);
+    EXPECT_FLOAT_EQ (parameter ("feedback"), 30.0f);
 
     // A new change after an undo drops what could have been redone.
     p.knobs[0].slider.setValue (20.0);
