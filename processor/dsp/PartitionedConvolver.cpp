@@ -184,6 +184,14 @@ PartitionedConvolver::Kernels::Kernels (const float* data, int numKernelsToUse, 
         offset = end;
     }
 
+    // The first segment also holds the head as its partition 0: a chunk that arrives whole runs
+    // it in the frequency domain, and only chunks cut by the host's blocks take the direct form.
+    if (! segments.empty())
+    {
+        segments.front().offset = 0;
+        ++segments.front().numPartitions;
+    }
+
     for (auto& segment : segments)
     {
         const auto size = segment.partitionSize;
@@ -305,10 +313,23 @@ void PartitionedConvolver::processChunk (const float* inL, const float* inR, int
     const float* inputs[]{ inL, inR };
     const auto at = (int) (time & (juce::uint64) inputMask);
 
+    // A chunk of the full head size starts on a boundary and completes in this call, so the
+    // first segment runs right after it with all its partitions and delivers the chunk at once.
+    // A chunk that comes in pieces runs partition 0 in direct form on each piece; the first
+    // segment's other partitions reach it through the output ring, added as the chunk begins.
+    const bool whole = n == headSize && ! k.segments.empty();
+
+    if (! whole && ! k.segments.empty() && time % (juce::uint64) headSize == 0)
+        convolveSegment (0, 1);
+
     for (int c = 0; c < 2; ++c)
     {
         // A chunk never crosses the end of the ring: both are multiples of the head size.
         std::memcpy (inputRing[c].data() + at, inputs[c], (size_t) n * sizeof (float));
+
+        if (whole)
+            continue;
+
         copyFromRing (inputRing[c].data(), inputMask, time - (juce::uint64) (headSize - 1), headSize - 1 + n, window.data());
 
         for (int kernel = 0; kernel < k.numKernels; ++kernel)
@@ -316,33 +337,41 @@ void PartitionedConvolver::processChunk (const float* inL, const float* inR, int
     }
 
     const auto due = (int) (time & (juce::uint64) outputMask);
+    time += (juce::uint64) n;
+
+    for (size_t s = 0; s < k.segments.size(); ++s)
+    {
+        if (time % (juce::uint64) k.segments[s].partitionSize == 0)
+        {
+            transformInput (s);
+
+            if (s > 0 || whole)
+                convolveSegment (s, 0);
+        }
+    }
 
     for (int row = 0; row < 2 * k.numKernels; ++row)
     {
         auto* out = outputs[row / 2].getWritePointer (row % 2, offset);
         auto* pending = outputRing.data() + (size_t) row * (size_t) outputRingSize + (size_t) due;
 
-        for (int i = 0; i < n; ++i)
-            out[i] += pending[i];
+        if (whole)
+            std::memcpy (out, pending, (size_t) n * sizeof (float));
+        else
+            for (int i = 0; i < n; ++i)
+                out[i] += pending[i];
 
         std::memset (pending, 0, (size_t) n * sizeof (float));
     }
-
-    time += (juce::uint64) n;
-
-    for (size_t s = 0; s < k.segments.size(); ++s)
-        if (time % (juce::uint64) k.segments[s].partitionSize == 0)
-            runSegment (s);
 }
 
-void PartitionedConvolver::runSegment (size_t index) noexcept
+void PartitionedConvolver::transformInput (size_t index) noexcept
 {
     const auto& segment = kernels->segments[index];
     auto& state = segmentStates[index];
     const auto size = segment.partitionSize;
-    const auto parts = segment.numPartitions;
 
-    state.newest = (state.newest + 1) % parts;
+    state.newest = (state.newest + 1) % segment.numPartitions;
     auto* slot = state.delayLine.data() + (size_t) state.newest * (size_t) (4 * size);
 
     for (int c = 0; c < 2; ++c)
@@ -351,18 +380,27 @@ void PartitionedConvolver::runSegment (size_t index) noexcept
         segment.fft->forward (transformIn.data(), spectrum.data());
         pack (spectrum.data(), size, slot + 2 * c * size);
     }
+}
 
-    // Partition j meets the input of j partitions ago.
-    for (int j = 0; j < parts; ++j)
-        slotPointers[(size_t) j] = state.delayLine.data() + (size_t) ((state.newest - j + parts) % parts) * (size_t) (4 * size);
+void PartitionedConvolver::convolveSegment (size_t index, int firstPartition) noexcept
+{
+    const auto& segment = kernels->segments[index];
+    const auto& state = segmentStates[index];
+    const auto size = segment.partitionSize;
+    const auto parts = segment.numPartitions;
 
-    // The results belong to the last `size` input samples delayed by the segment's offset.
-    const auto start = (int) ((time - (juce::uint64) size + (juce::uint64) segment.offset) & (juce::uint64) outputMask);
+    // Partition j meets the input of j partitions before the block that the results belong to:
+    // the last `size` input samples, or with the first partition left out, the next `size`.
+    for (int j = firstPartition; j < parts; ++j)
+        slotPointers[(size_t) j] = state.delayLine.data() + (size_t) ((state.newest - j + firstPartition + parts) % parts) * (size_t) (4 * size);
+
+    // The results are delayed by the segment's offset.
+    const auto start = (int) ((time - (juce::uint64) size + (juce::uint64) (segment.offset + firstPartition * size)) & (juce::uint64) outputMask);
 
     for (int kernel = 0; kernel < kernels->numKernels; ++kernel)
     {
         const auto* spectra = segment.spectra.data() + (size_t) (kernel * parts) * (size_t) (2 * size);
-        multiplyAccumulate (slotPointers.data(), spectra, parts, size, accumulator.data());
+        multiplyAccumulate (slotPointers.data() + firstPartition, spectra + (size_t) firstPartition * (size_t) (2 * size), parts - firstPartition, size, accumulator.data());
 
         for (int c = 0; c < 2; ++c)
         {
@@ -373,7 +411,7 @@ void PartitionedConvolver::runSegment (size_t index) noexcept
             // they are summed again apart.
             float dc = 0.0f, nyquist = 0.0f;
 
-            for (int j = 0; j < parts; ++j)
+            for (int j = firstPartition; j < parts; ++j)
             {
                 const auto* x = slotPointers[(size_t) j] + 2 * c * size;
                 const auto* h = spectra + (size_t) j * (size_t) (2 * size);
