@@ -243,9 +243,9 @@ void PartitionedConvolver::prepare (std::shared_ptr<const Kernels> kernelsToUse)
     outputRing = AlignedFloats ((size_t) (2 * k.numKernels * outputRingSize));
     window = AlignedFloats ((size_t) (2 * k.headSize));
     transformIn = AlignedFloats ((size_t) (2 * largest));
-    transformOut = AlignedFloats ((size_t) (2 * largest));
-    accumulator = AlignedFloats ((size_t) (4 * largest));
-    spectrum = AlignedFloats ((size_t) (2 * largest + 2));
+    transformOut = AlignedFloats ((size_t) (4 * largest));
+    accumulator = AlignedFloats ((size_t) (8 * largest));
+    spectrum = AlignedFloats ((size_t) (4 * largest));
     slotPointers.assign ((size_t) mostPartitions, nullptr);
 
     segmentStates.clear();
@@ -397,48 +397,71 @@ void PartitionedConvolver::convolveSegment (size_t index, int firstPartition) no
     // The results are delayed by the segment's offset.
     const auto start = (int) ((time - (juce::uint64) size + (juce::uint64) (segment.offset + firstPartition * size)) & (juce::uint64) outputMask);
 
-    for (int kernel = 0; kernel < kernels->numKernels; ++kernel)
+    // Two kernels' results for a channel are real, so they go back in one complex transform as
+    // a + i b. Pairs are of kernels, never of channels, so that a mono input still gives both
+    // channels the same arithmetic and the same bits.
+    for (int first = 0; first < kernels->numKernels; first += 2)
     {
-        const auto* spectra = segment.spectra.data() + (size_t) (kernel * parts) * (size_t) (2 * size);
-        multiplyAccumulate (slotPointers.data() + firstPartition, spectra + (size_t) firstPartition * (size_t) (2 * size), parts - firstPartition, size, accumulator.data());
+        const auto pairSize = std::min (2, kernels->numKernels - first);
+        float dc[2][2] = {}, nyquist[2][2] = {};
 
-        for (int c = 0; c < 2; ++c)
+        for (int member = 0; member < pairSize; ++member)
         {
-            const auto* accRe = accumulator.data() + 2 * c * size;
-            const auto* accIm = accRe + size;
+            const auto* spectra = segment.spectra.data() + (size_t) ((first + member) * parts) * (size_t) (2 * size);
+            multiplyAccumulate (slotPointers.data() + firstPartition, spectra + (size_t) firstPartition * (size_t) (2 * size), parts - firstPartition, size, accumulator.data() + member * 4 * size);
 
             // Bins 0 and Nyquist are real and share a slot, which the complex product mixed;
             // they are summed again apart.
-            float dc = 0.0f, nyquist = 0.0f;
+            for (int c = 0; c < 2; ++c)
+                for (int j = firstPartition; j < parts; ++j)
+                {
+                    const auto* x = slotPointers[(size_t) j] + 2 * c * size;
+                    const auto* h = spectra + (size_t) j * (size_t) (2 * size);
+                    dc[member][c] += x[0] * h[0];
+                    nyquist[member][c] += x[size] * h[size];
+                }
+        }
 
-            for (int j = firstPartition; j < parts; ++j)
-            {
-                const auto* x = slotPointers[(size_t) j] + 2 * c * size;
-                const auto* h = spectra + (size_t) j * (size_t) (2 * size);
-                dc += x[0] * h[0];
-                nyquist += x[size] * h[size];
-            }
+        if (pairSize < 2)
+            std::fill (accumulator.data() + 4 * size, accumulator.data() + 8 * size, 0.0f);
 
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto* aRe = accumulator.data() + 2 * c * size;
+            const auto* aIm = aRe + size;
+            const auto* bRe = aRe + 4 * size;
+            const auto* bIm = bRe + size;
             auto* bins = spectrum.data();
 
-            for (int i = 0; i < size; ++i)
+            // Bin k of a + i b, and bin 2 size - k from the conjugate symmetry of real signals.
+            for (int k = 0; k < size; ++k)
             {
-                bins[2 * i] = accRe[i];
-                bins[2 * i + 1] = accIm[i];
+                bins[2 * k] = aRe[k] - bIm[k];
+                bins[2 * k + 1] = aIm[k] + bRe[k];
             }
 
-            bins[0] = dc;
-            bins[1] = 0.0f;
-            bins[2 * size] = nyquist;
-            bins[2 * size + 1] = 0.0f;
+            for (int k = 1; k < size; ++k)
+            {
+                bins[4 * size - 2 * k] = aRe[k] + bIm[k];
+                bins[4 * size - 2 * k + 1] = bRe[k] - aIm[k];
+            }
 
-            segment.fft->inverse (bins, transformOut.data());
+            bins[0] = dc[0][c];
+            bins[1] = dc[1][c];
+            bins[2 * size] = nyquist[0][c];
+            bins[2 * size + 1] = nyquist[1][c];
 
-            auto* pending = outputRing.data() + (size_t) (2 * kernel + c) * (size_t) outputRingSize + (size_t) start;
-            const auto* result = transformOut.data() + size;
+            segment.fft->inversePair (bins, transformOut.data());
 
-            for (int i = 0; i < size; ++i)
-                pending[i] += result[i];
+            const auto* result = transformOut.data() + 2 * size;
+
+            for (int member = 0; member < pairSize; ++member)
+            {
+                auto* pending = outputRing.data() + (size_t) (2 * (first + member) + c) * (size_t) outputRingSize + (size_t) start;
+
+                for (int i = 0; i < size; ++i)
+                    pending[i] += result[2 * i + member];
+            }
         }
     }
 }
