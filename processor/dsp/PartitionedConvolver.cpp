@@ -12,6 +12,7 @@ namespace
     // partition; beyond that the last segment covers the rest of the kernel.
     constexpr int growth = 8;
     constexpr int largestPartition = 4096;
+    constexpr int minPartitionsOfNextSize = 2;
 
     void copyFromRing (const float* ring, int mask, juce::uint64 start, int count, float* destination) noexcept
     {
@@ -176,7 +177,13 @@ PartitionedConvolver::Kernels::Kernels (const float* data, int numKernelsToUse, 
 
     for (int offset = headSize, size = headSize; offset < length; size *= growth)
     {
-        const auto end = size * growth <= largestPartition ? std::min (length, size * growth) : length;
+        auto end = size * growth <= largestPartition ? std::min (length, size * growth) : length;
+
+        // Larger partitions pay for their own inverse transforms only when there are a few of
+        // them; for fewer, this segment's partitions run to the end of the kernel instead.
+        if ((length - end) / (size * growth) < minPartitionsOfNextSize)
+            end = length;
+
         auto& segment = segments.emplace_back();
         segment.partitionSize = size;
         segment.offset = offset;
