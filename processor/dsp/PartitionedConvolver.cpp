@@ -132,6 +132,35 @@ namespace
         }
     }
 
+    /** Bins 2 size - k of a + i b for k = 1 .. size - 1, in the interleaved spectrum bins:
+        conj (a_k) + i conj (b_k), from a's and b's bins k in split form. Four bins at a time,
+        reversed in registers; size is a multiple of 4.
+    */
+    void mirrorPair (const float* aRe, const float* aIm, const float* bRe, const float* bIm, int size, float* bins) noexcept
+    {
+        using V = VectorOf<4>::type;
+        using U = VectorOf<4>::unaligned;
+        typedef int Indices __attribute__ ((vector_size (16)));
+        int k = 1;
+
+        for (; k + 4 < size; k += 4)
+        {
+            const V re = *(const U*) (aRe + k) + *(const U*) (bIm + k);
+            const V im = *(const U*) (bRe + k) - *(const U*) (aIm + k);
+
+            // Bin 2 size - k - 3 comes first in memory.
+            auto* destination = bins + 4 * size - 2 * (k + 3);
+            *(U*) destination = __builtin_shuffle (re, im, Indices{ 3, 7, 2, 6 });
+            *(U*) (destination + 4) = __builtin_shuffle (re, im, Indices{ 1, 5, 0, 4 });
+        }
+
+        for (; k < size; ++k)
+        {
+            bins[4 * size - 2 * k] = aRe[k] + bIm[k];
+            bins[4 * size - 2 * k + 1] = bRe[k] - aIm[k];
+        }
+    }
+
     void multiplyAccumulateBaseline (const float* const* s, const float* h, int p, int b, float* a) noexcept
     {
         multiplyAccumulateVectors<4> (s, h, p, b, a);
@@ -447,11 +476,7 @@ void PartitionedConvolver::convolveSegment (size_t index, int firstPartition) no
                 bins[2 * k + 1] = aIm[k] + bRe[k];
             }
 
-            for (int k = 1; k < size; ++k)
-            {
-                bins[4 * size - 2 * k] = aRe[k] + bIm[k];
-                bins[4 * size - 2 * k + 1] = bRe[k] - aIm[k];
-            }
+            mirrorPair (aRe, aIm, bRe, bIm, size, bins);
 
             bins[0] = dc[0][c];
             bins[1] = dc[1][c];
