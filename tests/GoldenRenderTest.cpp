@@ -95,7 +95,7 @@ TEST (GoldenRender, OutputIsBitIdenticalToTheReference)
     GTEST_SKIP() << "the reference hashes are those of glibc's libm";
 #endif
 
-    const juce::uint64 expected[]{ 15544931684019215539ull, 7261390310099913643ull, 13208482730186680331ull };
+    const juce::uint64 expected[]{ 15544931684019215539ull, 7261390310099913643ull, 6741065380149333683ull };
 
     for (int mode : { BandSplitter::soft, BandSplitter::hard, BandSplitter::lineal })
     {

@@ -12,6 +12,7 @@ namespace
     // partition; beyond that the last segment covers the rest of the kernel.
     constexpr int growth = 8;
     constexpr int largestPartition = 4096;
+    constexpr int minPartitionsOfNextSize = 2;
 
     void copyFromRing (const float* ring, int mask, juce::uint64 start, int count, float* destination) noexcept
     {
@@ -131,6 +132,35 @@ namespace
         }
     }
 
+    /** Bins 2 size - k of a + i b for k = 1 .. size - 1, in the interleaved spectrum bins:
+        conj (a_k) + i conj (b_k), from a's and b's bins k in split form. Four bins at a time,
+        reversed in registers; size is a multiple of 4.
+    */
+    void mirrorPair (const float* aRe, const float* aIm, const float* bRe, const float* bIm, int size, float* bins) noexcept
+    {
+        using V = VectorOf<4>::type;
+        using U = VectorOf<4>::unaligned;
+        typedef int Indices __attribute__ ((vector_size (16)));
+        int k = 1;
+
+        for (; k + 4 < size; k += 4)
+        {
+            const V re = *(const U*) (aRe + k) + *(const U*) (bIm + k);
+            const V im = *(const U*) (bRe + k) - *(const U*) (aIm + k);
+
+            // Bin 2 size - k - 3 comes first in memory.
+            auto* destination = bins + 4 * size - 2 * (k + 3);
+            *(U*) destination = __builtin_shuffle (re, im, Indices{ 3, 7, 2, 6 });
+            *(U*) (destination + 4) = __builtin_shuffle (re, im, Indices{ 1, 5, 0, 4 });
+        }
+
+        for (; k < size; ++k)
+        {
+            bins[4 * size - 2 * k] = aRe[k] + bIm[k];
+            bins[4 * size - 2 * k + 1] = bRe[k] - aIm[k];
+        }
+    }
+
     void multiplyAccumulateBaseline (const float* const* s, const float* h, int p, int b, float* a) noexcept
     {
         multiplyAccumulateVectors<4> (s, h, p, b, a);
@@ -176,12 +206,26 @@ PartitionedConvolver::Kernels::Kernels (const float* data, int numKernelsToUse, 
 
     for (int offset = headSize, size = headSize; offset < length; size *= growth)
     {
-        const auto end = size * growth <= largestPartition ? std::min (length, size * growth) : length;
+        auto end = size * growth <= largestPartition ? std::min (length, size * growth) : length;
+
+        // Larger partitions pay for their own inverse transforms only when there are a few of
+        // them; for fewer, this segment's partitions run to the end of the kernel instead.
+        if ((length - end) / (size * growth) < minPartitionsOfNextSize)
+            end = length;
+
         auto& segment = segments.emplace_back();
         segment.partitionSize = size;
         segment.offset = offset;
         segment.numPartitions = (end - offset) / size;
         offset = end;
+    }
+
+    // The first segment also holds the head as its partition 0: a chunk that arrives whole runs
+    // it in the frequency domain, and only chunks cut by the host's blocks take the direct form.
+    if (! segments.empty())
+    {
+        segments.front().offset = 0;
+        ++segments.front().numPartitions;
     }
 
     for (auto& segment : segments)
@@ -235,9 +279,9 @@ void PartitionedConvolver::prepare (std::shared_ptr<const Kernels> kernelsToUse)
     outputRing = AlignedFloats ((size_t) (2 * k.numKernels * outputRingSize));
     window = AlignedFloats ((size_t) (2 * k.headSize));
     transformIn = AlignedFloats ((size_t) (2 * largest));
-    transformOut = AlignedFloats ((size_t) (2 * largest));
-    accumulator = AlignedFloats ((size_t) (4 * largest));
-    spectrum = AlignedFloats ((size_t) (2 * largest + 2));
+    transformOut = AlignedFloats ((size_t) (4 * largest));
+    accumulator = AlignedFloats ((size_t) (8 * largest));
+    spectrum = AlignedFloats ((size_t) (4 * largest));
     slotPointers.assign ((size_t) mostPartitions, nullptr);
 
     segmentStates.clear();
@@ -305,10 +349,23 @@ void PartitionedConvolver::processChunk (const float* inL, const float* inR, int
     const float* inputs[]{ inL, inR };
     const auto at = (int) (time & (juce::uint64) inputMask);
 
+    // A chunk of the full head size starts on a boundary and completes in this call, so the
+    // first segment runs right after it with all its partitions and delivers the chunk at once.
+    // A chunk that comes in pieces runs partition 0 in direct form on each piece; the first
+    // segment's other partitions reach it through the output ring, added as the chunk begins.
+    const bool whole = n == headSize && ! k.segments.empty();
+
+    if (! whole && ! k.segments.empty() && time % (juce::uint64) headSize == 0)
+        convolveSegment (0, 1);
+
     for (int c = 0; c < 2; ++c)
     {
         // A chunk never crosses the end of the ring: both are multiples of the head size.
         std::memcpy (inputRing[c].data() + at, inputs[c], (size_t) n * sizeof (float));
+
+        if (whole)
+            continue;
+
         copyFromRing (inputRing[c].data(), inputMask, time - (juce::uint64) (headSize - 1), headSize - 1 + n, window.data());
 
         for (int kernel = 0; kernel < k.numKernels; ++kernel)
@@ -316,33 +373,41 @@ void PartitionedConvolver::processChunk (const float* inL, const float* inR, int
     }
 
     const auto due = (int) (time & (juce::uint64) outputMask);
+    time += (juce::uint64) n;
+
+    for (size_t s = 0; s < k.segments.size(); ++s)
+    {
+        if (time % (juce::uint64) k.segments[s].partitionSize == 0)
+        {
+            transformInput (s);
+
+            if (s > 0 || whole)
+                convolveSegment (s, 0);
+        }
+    }
 
     for (int row = 0; row < 2 * k.numKernels; ++row)
     {
         auto* out = outputs[row / 2].getWritePointer (row % 2, offset);
         auto* pending = outputRing.data() + (size_t) row * (size_t) outputRingSize + (size_t) due;
 
-        for (int i = 0; i < n; ++i)
-            out[i] += pending[i];
+        if (whole)
+            std::memcpy (out, pending, (size_t) n * sizeof (float));
+        else
+            for (int i = 0; i < n; ++i)
+                out[i] += pending[i];
 
         std::memset (pending, 0, (size_t) n * sizeof (float));
     }
-
-    time += (juce::uint64) n;
-
-    for (size_t s = 0; s < k.segments.size(); ++s)
-        if (time % (juce::uint64) k.segments[s].partitionSize == 0)
-            runSegment (s);
 }
 
-void PartitionedConvolver::runSegment (size_t index) noexcept
+void PartitionedConvolver::transformInput (size_t index) noexcept
 {
     const auto& segment = kernels->segments[index];
     auto& state = segmentStates[index];
     const auto size = segment.partitionSize;
-    const auto parts = segment.numPartitions;
 
-    state.newest = (state.newest + 1) % parts;
+    state.newest = (state.newest + 1) % segment.numPartitions;
     auto* slot = state.delayLine.data() + (size_t) state.newest * (size_t) (4 * size);
 
     for (int c = 0; c < 2; ++c)
@@ -351,56 +416,84 @@ void PartitionedConvolver::runSegment (size_t index) noexcept
         segment.fft->forward (transformIn.data(), spectrum.data());
         pack (spectrum.data(), size, slot + 2 * c * size);
     }
+}
 
-    // Partition j meets the input of j partitions ago.
-    for (int j = 0; j < parts; ++j)
-        slotPointers[(size_t) j] = state.delayLine.data() + (size_t) ((state.newest - j + parts) % parts) * (size_t) (4 * size);
+void PartitionedConvolver::convolveSegment (size_t index, int firstPartition) noexcept
+{
+    const auto& segment = kernels->segments[index];
+    const auto& state = segmentStates[index];
+    const auto size = segment.partitionSize;
+    const auto parts = segment.numPartitions;
 
-    // The results belong to the last `size` input samples delayed by the segment's offset.
-    const auto start = (int) ((time - (juce::uint64) size + (juce::uint64) segment.offset) & (juce::uint64) outputMask);
+    // Partition j meets the input of j partitions before the block that the results belong to:
+    // the last `size` input samples, or with the first partition left out, the next `size`.
+    for (int j = firstPartition; j < parts; ++j)
+        slotPointers[(size_t) j] = state.delayLine.data() + (size_t) ((state.newest - j + firstPartition + parts) % parts) * (size_t) (4 * size);
 
-    for (int kernel = 0; kernel < kernels->numKernels; ++kernel)
+    // The results are delayed by the segment's offset.
+    const auto start = (int) ((time - (juce::uint64) size + (juce::uint64) (segment.offset + firstPartition * size)) & (juce::uint64) outputMask);
+
+    // Two kernels' results for a channel are real, so they go back in one complex transform as
+    // a + i b. Pairs are of kernels, never of channels, so that a mono input still gives both
+    // channels the same arithmetic and the same bits.
+    for (int first = 0; first < kernels->numKernels; first += 2)
     {
-        const auto* spectra = segment.spectra.data() + (size_t) (kernel * parts) * (size_t) (2 * size);
-        multiplyAccumulate (slotPointers.data(), spectra, parts, size, accumulator.data());
+        const auto pairSize = std::min (2, kernels->numKernels - first);
+        float dc[2][2] = {}, nyquist[2][2] = {};
 
-        for (int c = 0; c < 2; ++c)
+        for (int member = 0; member < pairSize; ++member)
         {
-            const auto* accRe = accumulator.data() + 2 * c * size;
-            const auto* accIm = accRe + size;
+            const auto* spectra = segment.spectra.data() + (size_t) ((first + member) * parts) * (size_t) (2 * size);
+            multiplyAccumulate (slotPointers.data() + firstPartition, spectra + (size_t) firstPartition * (size_t) (2 * size), parts - firstPartition, size, accumulator.data() + member * 4 * size);
 
             // Bins 0 and Nyquist are real and share a slot, which the complex product mixed;
             // they are summed again apart.
-            float dc = 0.0f, nyquist = 0.0f;
+            for (int c = 0; c < 2; ++c)
+                for (int j = firstPartition; j < parts; ++j)
+                {
+                    const auto* x = slotPointers[(size_t) j] + 2 * c * size;
+                    const auto* h = spectra + (size_t) j * (size_t) (2 * size);
+                    dc[member][c] += x[0] * h[0];
+                    nyquist[member][c] += x[size] * h[size];
+                }
+        }
 
-            for (int j = 0; j < parts; ++j)
-            {
-                const auto* x = slotPointers[(size_t) j] + 2 * c * size;
-                const auto* h = spectra + (size_t) j * (size_t) (2 * size);
-                dc += x[0] * h[0];
-                nyquist += x[size] * h[size];
-            }
+        if (pairSize < 2)
+            std::fill (accumulator.data() + 4 * size, accumulator.data() + 8 * size, 0.0f);
 
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto* aRe = accumulator.data() + 2 * c * size;
+            const auto* aIm = aRe + size;
+            const auto* bRe = aRe + 4 * size;
+            const auto* bIm = bRe + size;
             auto* bins = spectrum.data();
 
-            for (int i = 0; i < size; ++i)
+            // Bin k of a + i b, and bin 2 size - k from the conjugate symmetry of real signals.
+            for (int k = 0; k < size; ++k)
             {
-                bins[2 * i] = accRe[i];
-                bins[2 * i + 1] = accIm[i];
+                bins[2 * k] = aRe[k] - bIm[k];
+                bins[2 * k + 1] = aIm[k] + bRe[k];
             }
 
-            bins[0] = dc;
-            bins[1] = 0.0f;
-            bins[2 * size] = nyquist;
-            bins[2 * size + 1] = 0.0f;
+            mirrorPair (aRe, aIm, bRe, bIm, size, bins);
 
-            segment.fft->inverse (bins, transformOut.data());
+            bins[0] = dc[0][c];
+            bins[1] = dc[1][c];
+            bins[2 * size] = nyquist[0][c];
+            bins[2 * size + 1] = nyquist[1][c];
 
-            auto* pending = outputRing.data() + (size_t) (2 * kernel + c) * (size_t) outputRingSize + (size_t) start;
-            const auto* result = transformOut.data() + size;
+            segment.fft->inversePair (bins, transformOut.data());
 
-            for (int i = 0; i < size; ++i)
-                pending[i] += result[i];
+            const auto* result = transformOut.data() + 2 * size;
+
+            for (int member = 0; member < pairSize; ++member)
+            {
+                auto* pending = outputRing.data() + (size_t) (2 * (first + member) + c) * (size_t) outputRingSize + (size_t) start;
+
+                for (int i = 0; i < size; ++i)
+                    pending[i] += result[2 * i + member];
+            }
         }
     }
 }

@@ -11,14 +11,20 @@
 /** Convolves a stereo input with several kernels at once, each kernel filtering both channels:
     one output pair per kernel, with no added latency at any block size.
 
-    The first taps run in direct form, so that a block of a single sample costs little; the rest
-    are cut into partitions that grow along the kernel (uniform within a segment, each segment's
-    partitions eight times those of the one before). A segment with partitions of P samples runs
-    once every P samples: it transforms the last 2P input samples once per channel, keeps the
-    spectra in a frequency-domain delay line shared by every kernel, multiplies and accumulates
-    them with each kernel's partition spectra and transforms back (overlap-save). A segment
-    starts at least P taps into the kernel, so its result is due no earlier than the block that
-    completed its input; it waits in an output ring until then.
+    The kernels are cut into partitions that grow along the kernel (uniform within a segment,
+    each segment's partitions eight times those of the one before). A segment with partitions
+    of P samples runs once every P samples: it transforms the last 2P input samples once per
+    channel, keeps the spectra in a frequency-domain delay line shared by every kernel,
+    multiplies and accumulates them with each kernel's partition spectra and transforms back
+    (overlap-save). Later segments start at least P taps into the kernel, so their results are
+    due no earlier than the block that completed their input; they wait in an output ring until
+    then.
+
+    The first segment starts at tap 0: it runs as soon as a chunk of its partition size is
+    complete, and serves that chunk's output at once when the chunk came in one piece. For a
+    chunk that the host's blocks cut (a block of a single sample, say), the taps of partition 0
+    run in direct form on each piece instead, so that small blocks stay cheap and get their
+    output with no delay.
 */
 class PartitionedConvolver
 {
@@ -76,7 +82,8 @@ private:
     };
 
     void processChunk (const float* inL, const float* inR, int n, juce::AudioBuffer<float>* outputs, int offset) noexcept;
-    void runSegment (size_t index) noexcept;
+    void transformInput (size_t segment) noexcept;
+    void convolveSegment (size_t segment, int firstPartition) noexcept;
 
     using MultiplyAccumulate = void (*) (const float* const* spectra, const float* kernel, int numPartitions, int bins, float* accumulator) noexcept;
     using HeadConvolve = void (*) (const float* window, const float* taps, int numTaps, int n, float* out) noexcept;

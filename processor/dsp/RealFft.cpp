@@ -58,14 +58,15 @@ RealFft::RealFft (int sizeToUse, bool vectors)
 {
     // FFTW_ESTIMATE leaves the arrays alone while planning; they only set the alignment that
     // the plans expect, which every AlignedFloats shares.
-    AlignedFloats samples ((size_t) size), spectrum ((size_t) size + 2);
+    AlignedFloats samples ((size_t) size), spectrum ((size_t) size + 2), pairIn ((size_t) (2 * size)), pairOut ((size_t) (2 * size));
     auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.data());
     const auto flags = FFTW_ESTIMATE | (vectors ? 0u : (unsigned) FFTW_NO_SIMD);
 
     const std::lock_guard<std::mutex> lock (plannerLock());
     forwardPlan = fftwf_plan_dft_r2c_1d (size, samples.data(), bins, flags);
     inversePlan = fftwf_plan_dft_c2r_1d (size, bins, samples.data(), flags | FFTW_DESTROY_INPUT);
-    jassert (forwardPlan != nullptr && inversePlan != nullptr);
+    inversePairPlan = fftwf_plan_dft_1d (size, reinterpret_cast<fftwf_complex*> (pairIn.data()), reinterpret_cast<fftwf_complex*> (pairOut.data()), FFTW_BACKWARD, flags | FFTW_DESTROY_INPUT);
+    jassert (forwardPlan != nullptr && inversePlan != nullptr && inversePairPlan != nullptr);
     ++livePlans;
 }
 
@@ -74,6 +75,7 @@ RealFft::~RealFft()
     const std::lock_guard<std::mutex> lock (plannerLock());
     fftwf_destroy_plan ((fftwf_plan) forwardPlan);
     fftwf_destroy_plan ((fftwf_plan) inversePlan);
+    fftwf_destroy_plan ((fftwf_plan) inversePairPlan);
     --livePlans;
 }
 
@@ -85,4 +87,9 @@ void RealFft::forward (const float* in, float* spectrum) const noexcept
 void RealFft::inverse (float* spectrum, float* out) const noexcept
 {
     fftwf_execute_dft_c2r ((fftwf_plan) inversePlan, reinterpret_cast<fftwf_complex*> (spectrum), out);
+}
+
+void RealFft::inversePair (float* spectrum, float* out) const noexcept
+{
+    fftwf_execute_dft ((fftwf_plan) inversePairPlan, reinterpret_cast<fftwf_complex*> (spectrum), reinterpret_cast<fftwf_complex*> (out));
 }

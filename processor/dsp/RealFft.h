@@ -52,10 +52,17 @@ public:
     /** spectrum (overwritten): size + 2 floats; out: size samples. */
     void inverse (float* spectrum, float* out) const noexcept;
 
+    /** The inverses of two real signals' spectra A and B at once, as one complex transform.
+        spectrum (overwritten): all size bins of A + i B, interleaved, 2 size floats; out: 2 size
+        floats, the samples of A in the real parts and those of B in the imaginary parts.
+    */
+    void inversePair (float* spectrum, float* out) const noexcept;
+
 private:
     int size;
     void* forwardPlan = nullptr;
     void* inversePlan = nullptr;
+    void* inversePairPlan = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RealFft)
 };
