@@ -132,6 +132,18 @@ namespace
         }
     }
 
+    /** Lanes of a (0 to 3) and b (4 to 7) picked by index: GCC and clang name the builtin differently. */
+    template <int i0, int i1, int i2, int i3>
+    VectorOf<4>::type shuffle (VectorOf<4>::type a, VectorOf<4>::type b) noexcept
+    {
+#if defined(__clang__)
+        return __builtin_shufflevector (a, b, i0, i1, i2, i3);
+#else
+        typedef int Indices __attribute__ ((vector_size (16)));
+        return __builtin_shuffle (a, b, Indices{ i0, i1, i2, i3 });
+#endif
+    }
+
     /** Bins 2 size - k of a + i b for k = 1 .. size - 1, in the interleaved spectrum bins:
         conj (a_k) + i conj (b_k), from a's and b's bins k in split form. Four bins at a time,
         reversed in registers; size is a multiple of 4.
@@ -140,7 +152,6 @@ namespace
     {
         using V = VectorOf<4>::type;
         using U = VectorOf<4>::unaligned;
-        typedef int Indices __attribute__ ((vector_size (16)));
         int k = 1;
 
         for (; k + 4 < size; k += 4)
@@ -150,8 +161,8 @@ namespace
 
             // Bin 2 size - k - 3 comes first in memory.
             auto* destination = bins + 4 * size - 2 * (k + 3);
-            *(U*) destination = __builtin_shuffle (re, im, Indices{ 3, 7, 2, 6 });
-            *(U*) (destination + 4) = __builtin_shuffle (re, im, Indices{ 1, 5, 0, 4 });
+            *(U*) destination = shuffle<3, 7, 2, 6> (re, im);
+            *(U*) (destination + 4) = shuffle<1, 5, 0, 4> (re, im);
         }
 
         for (; k < size; ++k)
