@@ -2,9 +2,11 @@
 
 #include "StateXml.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -58,6 +60,35 @@ namespace
     {
         return std::isnan (value) ? 0.0f : value;
     }
+
+    float readCurveValue (const juce::String& token)
+    {
+        return juce::jlimit (0.0f, 1.0f, zeroIfNaN (token.getFloatValue()));
+    }
+
+    // The audio path turns a curve value into whole samples, so a value that comes back from a
+    // saved state one float away can move an echo by a sample. Six significant digits, as states
+    // have always been written, wherever they read back to the very same float (the band view's
+    // thousandths, anything loaded from such a text); otherwise the fewest further digits that
+    // do, nine at most, enough for any float. Earlier versions read the longer numbers alike.
+    juce::String curveValueText (float value)
+    {
+        const juce::String sixDigits (value);
+
+        if (readCurveValue (sixDigits) == value)
+            return sixDigits;
+
+        char text[32];
+
+        for (int digits = 7;; ++digits)
+        {
+            const auto end = std::to_chars (std::begin (text), std::end (text), value, std::chars_format::general, digits).ptr;
+            const juce::String longer (text, (size_t) (end - text));
+
+            if (digits == std::numeric_limits<float>::max_digits10 || readCurveValue (longer) == value)
+                return longer;
+        }
+    }
 } // namespace
 
 //==============================================================================
@@ -107,7 +138,7 @@ juce::String TarnwickProcessor::curveText (int slot, int curve)
     if (cached.text.isEmpty() || std::memcmp (values, cached.values, sizeof (values)) != 0)
     {
         cached.text = joinBands ([&values] (int band)
-                                 { return juce::String (values[band]); });
+                                 { return curveValueText (values[band]); });
         std::memcpy (cached.values, values, sizeof (values));
     }
 
@@ -148,7 +179,7 @@ void TarnwickProcessor::applyState (juce::ValueTree tree)
         for (int slot = 0; slot < CurveModel::numSlots; ++slot)
             for (int curve = 0; curve < CurveModel::numCurves; ++curve)
                 readBands (curves[curveKey (slot, curve)], [&] (int band, const juce::String& token)
-                           { curveSlots[slot][curve][band].store (juce::jlimit (0.0f, 1.0f, zeroIfNaN (token.getFloatValue()))); });
+                           { curveSlots[slot][curve][band].store (readCurveValue (token)); });
 
         // strtol, unlike atoi, is defined for numbers beyond an int: they clamp like any other.
         readBands (curves[stateProperty], [this] (int band, const juce::String& token)

@@ -97,7 +97,7 @@ TEST (Processor, DestroyedCleanlyWithoutPrepare)
 
 TEST (CurveModel, DefaultDelayCurves)
 {
-    // Six significant digits, as the curves are stored.
+    // To six significant digits.
     const float expected[8][6] {
         { 0.1f, 0.133333f, 0.333333f, 0.366667f, 0.566667f, 0.6f },
         { 0.171429f, 0.195238f, 0.338095f, 0.361905f, 0.504762f, 0.528571f },

@@ -4,6 +4,8 @@
 #include "processor/Parameters.h"
 #include "processor/StateXml.h"
 
+#include <cstring>
+
 using namespace StateHelpers;
 
 namespace
@@ -100,8 +102,8 @@ TEST (FullState, NewInstanceTree)
     EXPECT_EQ (propertyNames (curves), (juce::StringArray { "b0c0", "b0c2", "b1c0", "b1c2", "b2c0", "b2c2", "b3c0", "b3c2", "b4c0",
                                                             "b4c2", "b5c0", "b5c2", "b6c0", "b6c2", "b7c0", "b7c2", "state" }));
     EXPECT_TRUE (curves["b0c0"].isString());
-    EXPECT_EQ (curves["b0c0"].toString(), "0.1 0.133333 0.166667 0.2 0.233333 0.266667 0.3 0.333333 0.366667 0.4 0.433333 0.466667 0.5 0.533333 0.566667 0.6");
-    EXPECT_EQ (curves["b7c0"].toString(), "0.6 0.566667 0.533333 0.5 0.466667 0.433333 0.4 0.366667 0.333333 0.3 0.266667 0.233333 0.2 0.166667 0.133333 0.1");
+    EXPECT_EQ (curves["b0c0"].toString(), "0.1 0.13333334 0.16666667 0.2 0.23333335 0.26666668 0.3 0.33333334 0.36666667 0.4 0.43333334 0.46666667 0.5 0.53333336 0.56666666 0.6");
+    EXPECT_EQ (curves["b7c0"].toString(), "0.6 0.56666666 0.5333333 0.5 0.4666667 0.43333334 0.40000004 0.36666667 0.33333334 0.3 0.26666668 0.23333335 0.20000002 0.16666672 0.13333336 0.100000024");
 
     for (int slot = 0; slot < CurveModel::numSlots; ++slot)
         EXPECT_EQ (curves[TarnwickProcessor::curveKey (slot, 1)].toString(), "0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5");
@@ -112,17 +114,46 @@ TEST (FullState, NewInstanceTree)
 TEST (FullState, TextForms)
 {
     TarnwickProcessor processor;
-    const float values[] { 0.344352f, 0.5f, 1.0f, 0.0f, 1.0f / 3.0f, 0.00002f, 0.9999999f };
+    const float values[] { 0.344352f, 0.5f, 1.0f, 0.0f, 1.0f / 3.0f, 0.00002f, 0.9999999f, 0.100000024f, 0.0001f, 0.0000999999f };
 
-    for (int band = 0; band < 7; ++band)
+    for (int band = 0; band < (int) std::size (values); ++band)
         processor.curveSlots[2][1][band].store (values[band]);
 
     for (int band = 0; band < CurveModel::numBands; ++band)
         processor.bandState[band].store (band % 3);
 
+    // Six significant digits where they read back to the same float, else as few more as do.
     const auto curves = processor.getFullState().getChildWithName ("CURVES");
-    EXPECT_EQ (curves["b2c2"].toString(), "0.344352 0.5 1 0 0.333333 2e-05 1 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5");
+    EXPECT_EQ (curves["b2c2"].toString(), "0.344352 0.5 1 0 0.33333334 2e-05 0.9999999 0.100000024 0.0001 9.99999e-05 0.5 0.5 0.5 0.5 0.5 0.5");
     EXPECT_EQ (curves["state"].toString(), "0 1 2 0 1 2 0 1 2 0 1 2 0 1 2 0");
+}
+
+TEST (FullState, EveryCurveValueReadsBackToTheSameFloat)
+{
+    // Random bit patterns of floats from 0 to 1, the smallest and the densest ranges alike.
+    TarnwickProcessor source, target;
+    juce::Random random (3);
+
+    for (int round = 0; round < 400; ++round)
+    {
+        for (auto& slot : source.curveSlots)
+            for (auto& curve : slot)
+                for (auto& value : curve)
+                {
+                    const auto bits = (juce::uint32) random.nextInt (0x3f800001); // up to the bits of 1.0f
+                    float v;
+                    std::memcpy (&v, &bits, sizeof (v));
+                    value.store (v);
+                }
+
+        target.applyState (source.getFullState());
+
+        for (int slot = 0; slot < CurveModel::numSlots; ++slot)
+            for (int curve = 0; curve < CurveModel::numCurves; ++curve)
+                for (int band = 0; band < CurveModel::numBands; ++band)
+                    ASSERT_EQ (target.curveSlots[slot][curve][band].load(), source.curveSlots[slot][curve][band].load())
+                        << juce::String (source.curveSlots[slot][curve][band].load(), 12);
+    }
 }
 
 TEST (FullState, CurveKeys)

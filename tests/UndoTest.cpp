@@ -183,21 +183,24 @@ TEST (ModifiedMarker, FollowsTheReference)
     EXPECT_FALSE (processor.isModified());
 }
 
-TEST (ModifiedMarker, CurvesCountAtSixSignificantDigits)
+TEST (ModifiedMarker, CurvesCountToTheLastBit)
 {
+    // 0.5000001 is saved as itself, not as 0.5, and can move an echo by a sample: a change like
+    // any other, which undo takes back exactly.
     TarnwickProcessor processor;
     processor.commitSnapshot (false);
 
-    // 0.5 and 0.5000001 share their six-digit text; 0.500001 does not.
     processor.curveSlots[5][1][9].store (0.5000001f);
-    processor.commitSnapshot (false);
-    EXPECT_FALSE (processor.isModified());
-    EXPECT_TRUE (processor.undoStack.empty());
-
-    processor.curveSlots[5][1][9].store (0.500001f);
     processor.commitSnapshot (false);
     EXPECT_TRUE (processor.isModified());
     EXPECT_EQ (processor.undoStack.size(), 1u);
+
+    processor.undo();
+    EXPECT_EQ (processor.curveSlots[5][1][9].load(), 0.5f);
+    EXPECT_FALSE (processor.isModified());
+
+    processor.redo();
+    EXPECT_EQ (processor.curveSlots[5][1][9].load(), 0.5000001f);
 }
 
 TEST (ModifiedMarker, SeesEveryCurveValue)

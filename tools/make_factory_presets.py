@@ -12,7 +12,8 @@ preset saved from it look alike:
     indented by the element's indentation plus its tag length plus one;
   - "PARAM" values as JUCE writes a double property holding the parameter's float after it has
     been snapped to its step (33.6 is written "33.60000228881836");
-  - curve values as juce::String (float) writes them: six significant digits, "%g".
+  - curve values at six significant digits, "%g", as the plug-in writes every value whose six
+    digits read back to the same float (it writes more digits only for values that need them).
 
 Sound design of the curves. A curve value v is, per band, a delay of v x |scale| (upside down
 while scale is negative, a tenth with warp) or, in tonal mode, a pitch (2v - 1) x 24 semitones

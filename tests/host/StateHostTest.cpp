@@ -1,5 +1,7 @@
 #include "HostTestSupport.h"
 
+#include <cstring>
+
 namespace
 {
     constexpr const char* clientRecordName = "JUCEPrivateData";
@@ -81,10 +83,42 @@ TEST (HostProjectState, AnotherInstanceRestoresEverythingSaved)
     EXPECT_EQ (target->getComponentState(), saved);
     const auto text = blobText (target->getComponentState());
     EXPECT_TRUE (text.contains (R"(<PARAMS presetName="Bubble Drums" mixLocked="1" editorWidth="1234">)"));
-    EXPECT_TRUE (text.contains (R"(b0c0="0.25 0.5 0.166667 0.2 )"));
+    EXPECT_TRUE (text.contains (R"(b0c0="0.25 0.5 0.16666667 0.2 )"));
     EXPECT_TRUE (text.contains (R"(b3c2="0.125 0.5 0.5 )"));
     EXPECT_TRUE (text.contains (R"(b7c2="1 0 1 0.5 )"));
     EXPECT_TRUE (text.contains (R"(state="2 1 0 2 0 0 0 0 0 0 0 0 0 0 0 0")"));
+}
+
+TEST (HostProjectState, ReopenedNewInstanceSoundsTheSame)
+{
+    // A new instance's curves hold values that six digits do not carry back (0.13333334 and the
+    // like); one float off moves that band's echo by a whole sample.
+    const auto render = [] (PluginHost& host)
+    {
+        juce::AudioBuffer<float> audio (2, 48000);
+        juce::Random random (5);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+
+        host.prepare (48000.0, 512);
+        host.process (audio);
+        host.release();
+        return audio;
+    };
+
+    auto saved = loadPlugin();
+    auto reopened = loadPlugin();
+    ASSERT_TRUE (saved != nullptr && reopened != nullptr);
+    reopened->setComponentState (saved->getComponentState());
+
+    const auto before = render (*saved), after = render (*reopened);
+
+    for (int c = 0; c < 2; ++c)
+        ASSERT_EQ (std::memcmp (after.getReadPointer (c), before.getReadPointer (c), sizeof (float) * (size_t) before.getNumSamples()), 0) << "channel " << c;
+
+    EXPECT_EQ (reopened->getComponentState(), saved->getComponentState());
 }
 
 TEST (HostProjectState, UnreadableStatesLeaveTheInstanceAsItWas)
