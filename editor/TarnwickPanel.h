@@ -8,6 +8,7 @@
 #include "Icon.h"
 #include "Lnf.h"
 #include "PresetBox.h"
+#include "ShowFolder.h"
 
 #include <functional>
 #include <memory>
@@ -107,8 +108,7 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> processingAttachment;
 
     /** Opens a folder in the system's file manager; tests replace it. */
-    std::function<void (const juce::File&)> revealFolder = [] (const juce::File& folder)
-    { folder.revealToUser(); };
+    std::function<void (const juce::File&)> revealFolder = showFolder;
 
 private:
     void showPresets();

@@ -222,4 +222,28 @@ void TarnwickProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     applyState (tree);
     markClean();
+    hostKnownState = stateBeyondParameters (referenceSnapshot);
+}
+
+juce::ValueTree TarnwickProcessor::stateBeyondParameters (const juce::ValueTree& full) const
+{
+    auto tree = full.createCopy();
+
+    for (auto child : tree)
+        if (child.hasType (paramType))
+            child.removeProperty (valueProperty, nullptr);
+
+    tree.setProperty (mixLockedProperty, mixLocked.load(), nullptr);
+    return tree;
+}
+
+void TarnwickProcessor::reportStateChange (const juce::ValueTree& full)
+{
+    auto beyond = stateBeyondParameters (full);
+
+    if (beyond.isEquivalentTo (hostKnownState))
+        return;
+
+    hostKnownState = beyond;
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }

@@ -23,6 +23,57 @@ namespace StateXml
 
         bool isSpace (juce::juce_wchar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+        // Well-formed UTF-8 as Unicode defines it. JUCE's own check passes overlong forms, surrogates and
+        // code points above U+10FFFF, which its decoder reads as other characters than the bytes say;
+        // such a state would be written back as different text, and differently again at every save.
+        bool isWellFormedUtf8 (const unsigned char* bytes, size_t numBytes)
+        {
+            for (size_t i = 0; i < numBytes;)
+            {
+                const auto lead = bytes[i];
+
+                if (lead < 0x80)
+                {
+                    ++i;
+                    continue;
+                }
+
+                // The range of the second byte is narrower after the leads that could start an
+                // overlong form (0xe0, 0xf0), a surrogate (0xed) or a code point past U+10FFFF (0xf4).
+                size_t length = 0;
+                unsigned char low = 0x80, high = 0xbf;
+
+                if (lead >= 0xc2 && lead <= 0xdf)
+                    length = 2;
+                else if (lead >= 0xe0 && lead <= 0xef)
+                    length = 3;
+                else if (lead >= 0xf0 && lead <= 0xf4)
+                    length = 4;
+                else
+                    return false;
+
+                if (lead == 0xe0)
+                    low = 0xa0;
+                else if (lead == 0xed)
+                    high = 0x9f;
+                else if (lead == 0xf0)
+                    low = 0x90;
+                else if (lead == 0xf4)
+                    high = 0x8f;
+
+                if (numBytes - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
+                    return false;
+
+                for (size_t k = 2; k < length; ++k)
+                    if ((bytes[i + k] & 0xc0) != 0x80)
+                        return false;
+
+                i += length;
+            }
+
+            return true;
+        }
+
         /** Walks a text as an XML reader would, without recursion and without building anything. */
         class Checker
         {
@@ -331,7 +382,7 @@ namespace StateXml
             // The text ends at its first zero byte, as a juce::String made from it would.
             const auto textBytes = strnlen (utf8, std::min (numBytes, (size_t) maxTextBytes + 1));
 
-            if (textBytes == 0 || textBytes > (size_t) maxTextBytes || ! juce::CharPointer_UTF8::isValidString (utf8, (int) textBytes))
+            if (textBytes == 0 || textBytes > (size_t) maxTextBytes || ! isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (utf8), textBytes))
                 return {};
 
             const auto text = juce::String::fromUTF8 (utf8, (int) textBytes);

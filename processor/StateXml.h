@@ -11,7 +11,7 @@
     of a text cut inside a multi-byte character, keeps attributes given twice, which the tree then
     holds twice while a save writes only one of them, and loops forever on text that follows a
     processing instruction inside an element. Text is therefore checked before JUCE sees it, and
-    refused unless it is well-formed, valid UTF-8 without a document type and without processing
+    refused unless it is well-formed XML in well-formed UTF-8 without a document type and without processing
     instructions inside elements, nested no deeper than maxDepth and no larger than maxTextBytes.
 */
 namespace StateXml

@@ -44,6 +44,7 @@ TarnwickProcessor::TarnwickProcessor()
     widthParam = parameters.getRawParameterValue (P::width);
 
     markClean();
+    hostKnownState = stateBeyondParameters (referenceSnapshot);
 }
 
 //==============================================================================

@@ -145,6 +145,17 @@ private:
 
     float lastHp = -1.0f;
 
+    /** Tells the host, when the full state differs from what it last saw outside the parameters
+        (curves, band states, preset name, mix lock), that its project holds unsaved changes. Called
+        at the end of each gesture, as undo steps are committed; the parameters reach the host as
+        parameter edits of their own, and a state the host restored counts as seen.
+    */
+    void reportStateChange (const juce::ValueTree& full);
+    juce::ValueTree stateBeyondParameters (const juce::ValueTree& full) const;
+
+    /** Everything of the host state but the parameter values, as the host last saw it. */
+    juce::ValueTree hostKnownState;
+
     void prepareWetChain();
     void processWetChain (int chunkLength);
     juce::String curveText (int slot, int curve);

@@ -24,6 +24,10 @@ void TarnwickProcessor::commitSnapshot (bool suppress)
 {
     auto full = getFullState();
 
+    // The end of a gesture is also when the host learns of what it cannot see as parameters.
+    if (! suppress)
+        reportStateChange (full);
+
     if (! currentSnapshot.isValid())
     {
         currentSnapshot = full;

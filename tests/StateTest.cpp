@@ -592,6 +592,72 @@ TEST (HostState, UnreadableBlobsChangeNothing)
     EXPECT_FALSE (processor.isModified());
 }
 
+TEST (HostState, OnlyWellFormedUtf8IsRead)
+{
+    // JUCE's decoder reads an ill-formed sequence as some other character, so a state that holds one
+    // would be written back as different text: it is refused like any other unreadable text.
+    const struct
+    {
+        const char* name;
+        const char* bytes;
+        juce::juce_wchar character; // 0: refused
+    } cases[] {
+        { "lowest two-byte", "\xc2\x80", 0x80 },
+        { "highest below the surrogates", "\xed\x9f\xbf", 0xd7ff },
+        { "lowest above the surrogates", "\xee\x80\x80", 0xe000 },
+        { "lowest four-byte", "\xf0\x90\x80\x80", 0x10000 },
+        { "highest code point", "\xf4\x8f\xbf\xbf", 0x10ffff },
+        { "overlong two-byte, lead 0xc1", "\xc1\xad", 0 },
+        { "overlong two-byte, lead 0xc0", "\xc0\xaf", 0 },
+        { "overlong three-byte", "\xe0\x9f\xbf", 0 },
+        { "overlong four-byte", "\xf0\x8f\xbf\xbf", 0 },
+        { "high surrogate", "\xed\xa0\x80", 0 },
+        { "low surrogate", "\xed\xbf\xbf", 0 },
+        { "past U+10FFFF", "\xf4\x90\x80\x80", 0 },
+        { "lead 0xf5", "\xf5\x80\x80\x80", 0 },
+        { "lead 0xff", "\xff", 0 },
+        { "lone continuation byte", "\x80", 0 },
+        { "three-byte sequence cut after two", "\xe2\x82", 0 },
+        { "four-byte sequence cut after three", "\xf0\x9f\x8e", 0 },
+        { "continuation missing in the middle", "\xe2\x41\xac", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::MemoryOutputStream text;
+        text << R"(<PARAMS mixLocked="1" presetName="a)";
+        text.write (c.bytes, std::strlen (c.bytes));
+        text << R"(z"/>)";
+
+        juce::MemoryOutputStream blob;
+        blob.writeInt (0x21324356);
+        blob.writeInt ((int) text.getDataSize());
+        blob << text.getMemoryBlock();
+        blob.writeByte (0);
+
+        TarnwickProcessor processor;
+        setPlain (processor, "feedback", 80.0f);
+        const Snapshot before (processor);
+        restoreState (processor, blob.getMemoryBlock());
+
+        if (c.character == 0)
+        {
+            EXPECT_TRUE (Snapshot (processor) == before);
+            continue;
+        }
+
+        const auto expected = "a" + juce::String::charToString (c.character) + "z";
+        EXPECT_TRUE (processor.mixLocked.load());
+        EXPECT_EQ (processor.parameters.state["presetName"].toString(), expected);
+
+        TarnwickProcessor copy;
+        restoreState (copy, saveState (processor));
+        EXPECT_EQ (copy.parameters.state["presetName"].toString(), expected);
+        EXPECT_EQ (saveState (copy), saveState (processor));
+    }
+}
+
 TEST (HostState, ReadableEdgesAreRestored)
 {
     const auto blobWithLength = [] (juce::MemoryBlock blob, juce::uint32 length) {

@@ -2,6 +2,8 @@
 
 #include "StateHelpers.h"
 
+#include <functional>
+
 using namespace StateHelpers;
 
 namespace
@@ -162,6 +164,97 @@ TEST_F (UndoHistory, AHostRestoreBecomesAStepThatCanBeUndone)
 
     processor.undo();
     EXPECT_EQ (feedback(), 40.0f);
+}
+
+TEST (HostReport, OnceAtTheEndOfEachGestureThatChangesMoreThanParameters)
+{
+    struct Reports : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            count += details.nonParameterStateChanged ? 1 : 0;
+        }
+
+        int count = 0;
+    };
+
+    const auto restoredCurves = []
+    {
+        TarnwickProcessor other;
+        other.curveSlots[4][1][9].store (0.125f);
+        other.bandState[9].store (CurveModel::bandLocked);
+        other.mixLocked.store (true);
+        return saveState (other);
+    }();
+
+    // Each action runs on an instance with an open editor, whose timer then ticks once more.
+    const struct
+    {
+        const char* name;
+        std::function<void (TarnwickProcessor&)> act;
+        int reports;
+    } cases[]{
+        { "nothing", [] (TarnwickProcessor&) {}, 0 },
+        { "a parameter", [] (TarnwickProcessor& p)
+          { setPlain (p, "feedback", 80.0f); },
+          0 },
+        { "a state the host restored", [&] (TarnwickProcessor& p)
+          { restoreState (p, restoredCurves); },
+          0 },
+        { "a curve value", [] (TarnwickProcessor& p)
+          { p.curveSlots[2][0][5].store (0.3f); },
+          1 },
+        { "a band state", [] (TarnwickProcessor& p)
+          { p.bandState[3].store (CurveModel::bandOff); },
+          1 },
+        { "the mix lock", [] (TarnwickProcessor& p)
+          { p.mixLocked.store (true); },
+          1 },
+        { "the dice", [] (TarnwickProcessor& p)
+          { p.randomiseWithNewSeed(); },
+          1 },
+        { "a factory preset", [] (TarnwickProcessor& p)
+          { p.loadFactoryPreset (3); },
+          1 },
+        { "a stroke, while the button is held",
+          [] (TarnwickProcessor& p)
+          {
+              for (int band = 0; band < 4; ++band)
+              {
+                  p.curveSlots[0][0][band].store (0.9f);
+                  p.commitSnapshot (true);
+              }
+          },
+          1 },
+        { "a stroke, its undo and redo",
+          [] (TarnwickProcessor& p)
+          {
+              p.curveSlots[0][0][0].store (0.9f);
+              p.commitSnapshot (false);
+              p.undo();
+              p.commitSnapshot (false);
+              p.redo();
+          },
+          3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TarnwickProcessor processor;
+        Reports reports;
+        processor.addListener (&reports);
+        processor.commitSnapshot (false);
+
+        c.act (processor);
+        processor.commitSnapshot (false);
+        processor.commitSnapshot (false);
+        EXPECT_EQ (reports.count, c.reports);
+
+        processor.removeListener (&reports);
+    }
 }
 
 //==============================================================================

@@ -3,6 +3,8 @@
 #include "editor/Palette.h"
 #include "processor/FactoryPresets.h"
 
+#include <sys/wait.h>
+
 using namespace panel_test;
 
 namespace
@@ -142,6 +144,42 @@ TEST_F (PresetBrowser, MenuListsBothKindsAndOffersSaveAndShowFolder)
     writeUserPreset ("Alpha");
     EXPECT_EQ (describe (*findItem (panel().presetMenu(), { "User" })->subMenu),
                (std::vector<juce::String>{ "Alpha", "Zeta", "-", "Save preset...", "Show folder" }));
+}
+
+TEST_F (PresetBrowser, ShowFolderLeavesNoProcessBehind)
+{
+    // The opener is looked up on the PATH, which here holds none at first, then one that records
+    // its arguments.
+    const auto bin = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("opener", "");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", bin.getFullPathName().toRawUTF8(), 1);
+
+    const auto noChildLeft = [] { return waitpid (-1, nullptr, WNOHANG) <= 0; };
+
+    panel().revealFolder = showFolder;
+    choose (panel().presetMenu(), user ("Show folder"));
+    runMessageLoop (300);
+    EXPECT_TRUE (noChildLeft());
+
+    const auto opener = bin.getChildFile ("xdg-open");
+    const auto record = bin.getChildFile ("arguments");
+    // Written whole, then renamed, so that the test never reads half of it.
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" \"" + record.getFullPathName() + "\"\n", false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+
+    // Characters that a shell would take apart, had the path gone through one.
+    const auto folder = bin.getChildFile ("it's \"a\" $HOME; `x` *");
+    ASSERT_TRUE (folder.createDirectory());
+    showFolder (folder);
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return record.existsAsFile(); }));
+    EXPECT_EQ (record.loadFileAsString(), "1\n" + folder.getFullPathName() + "\n");
+    runMessageLoop (100);
+    EXPECT_TRUE (noChildLeft());
+
+    setenv ("PATH", path.toRawUTF8(), 1);
+    bin.deleteRecursively();
 }
 
 TEST_F (PresetBrowser, TheBoxShowsTheLoadedNameAndMarksAChange)

@@ -139,9 +139,15 @@ TEST (HostProjectState, UnreadableStatesLeaveTheInstanceAsItWas)
 
     deep << "</PARAMS>";
 
+    // A damaged project whose name held an overlong UTF-8 form: taken, it wrote one byte less at
+    // every save.
+    juce::MemoryBlock overlongForm;
+    ASSERT_TRUE (juce::File (TARNWICK_COMPONENT_CORPUS_PATH).getChildFile ("overlong-utf8-in-a-name.bin").loadFileAsData (overlongForm));
+
     const juce::MemoryBlock cases[] {
         noise,
         blobOf (deep.toString()),
+        overlongForm,
         [] {
             auto blob = PluginHost::stateFromPreset (*juce::parseXML (storedProject));
             blob.setSize (blob.getSize() / 2);

@@ -148,6 +148,8 @@ TEST (HostView, AResizeIsTakenAndTheNextViewAndTheSavedStateKeepTheWidth)
     EXPECT_EQ (viewSize (*reopened), juce::Rectangle<int> (1440, 900));
 }
 
+// The host is told that its project changed (setDirty) for a drawn curve, which it cannot see as a
+// parameter, once per stroke; not by an idle editor, a state it restored itself or a knob.
 TEST (HostView, TheWindowsPointerMovesAKnobAndDrawsACurve)
 {
     auto host = loadView();
@@ -159,6 +161,15 @@ TEST (HostView, TheWindowsPointerMovesAKnobAndDrawsACurve)
         host->drag (from, to);
         host->runFor (settleMilliseconds);
     };
+
+    host->runFor (1000);
+    EXPECT_EQ (host->getDirtyReports(), 0) << "an idle editor";
+
+    const auto project = juce::parseXML (R"(<PARAMS presetName="Reopened"><CURVES b0c0="0.25 0.5" state="2 1"/></PARAMS>)");
+    ASSERT_NE (project, nullptr);
+    host->setComponentState (PluginHost::stateFromPreset (*project));
+    host->runFor (settleMilliseconds);
+    EXPECT_EQ (host->getDirtyReports(), 0) << "a state the host restored";
 
     // The Feedback knob, dragged upwards from its centre: one gesture, so begin, performs, end.
     const auto feedback = (juce::uint32) expectedParameterId ("feedback");
@@ -183,6 +194,7 @@ TEST (HostView, TheWindowsPointerMovesAKnobAndDrawsACurve)
 
     EXPECT_GT (host->getParameter (feedback), feedbackBefore + 0.05);
     EXPECT_DOUBLE_EQ (edits[edits.size() - 2].value, host->getParameter (feedback));
+    EXPECT_EQ (host->getDirtyReports(), 0) << "a parameter";
 
     // A Pencil stroke across the band view, from band 2 high to band 6 low, in the delay curve of
     // slot 1. The view's plot starts at (24, 116) in the window, its bands are 57 wide and its
@@ -198,6 +210,7 @@ TEST (HostView, TheWindowsPointerMovesAKnobAndDrawsACurve)
     host->clearEdits();
     drag (pointAt (2, 0.8f), pointAt (6, 0.2f));
     EXPECT_TRUE (host->getEdits().empty()) << "curves are not parameters";
+    EXPECT_EQ (host->getDirtyReports(), 1);
 
     const auto after = curveValues (host->getComponentState(), 0, 0);
     ASSERT_EQ (after.size(), 16u);
@@ -215,4 +228,7 @@ TEST (HostView, TheWindowsPointerMovesAKnobAndDrawsACurve)
     {
         EXPECT_EQ (after[(size_t) band], before[(size_t) band]) << "band " << band;
     }
+
+    host->runFor (settleMilliseconds);
+    EXPECT_EQ (host->getDirtyReports(), 1) << "once per stroke";
 }

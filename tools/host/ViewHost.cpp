@@ -3,6 +3,8 @@
 #include "ConnectedInstance.h"
 #include "PluginModule.h"
 
+#include <atomic>
+
 #if JUCE_LINUX
 #include <poll.h>
 #endif
@@ -29,12 +31,13 @@ namespace
     uint32 PLUGIN_API addRef() override { return 1; } \
     uint32 PLUGIN_API release() override { return 1; }
 
-    class ComponentHandler final : public Vst::IComponentHandler
+    class ComponentHandler final : public Vst::IComponentHandler,
+                                   public Vst::IComponentHandler2
     {
     public:
         tresult PLUGIN_API queryInterface (const TUID queried, void** object) override
         {
-            if (provide<FUnknown> (queried, object, this) || provide<Vst::IComponentHandler> (queried, object, this))
+            if (provide<FUnknown> (queried, object, static_cast<Vst::IComponentHandler*> (this)) || provide<Vst::IComponentHandler> (queried, object, this) || provide<Vst::IComponentHandler2> (queried, object, this))
                 return kResultOk;
 
             *object = nullptr;
@@ -48,7 +51,20 @@ namespace
         tresult PLUGIN_API endEdit (Vst::ParamID id) override { return record (ViewHost::EditKind::end, id, 0.0); }
         tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
 
+        tresult PLUGIN_API setDirty (TBool state) override
+        {
+            if (state)
+                ++dirtyReports;
+
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API requestOpenEditor (FIDString) override { return kNotImplemented; }
+        tresult PLUGIN_API startGroupEdit() override { return kNotImplemented; }
+        tresult PLUGIN_API finishGroupEdit() override { return kNotImplemented; }
+
         std::vector<ViewHost::Edit> edits;
+        std::atomic<int> dirtyReports{ 0 };
 
     private:
         tresult record (ViewHost::EditKind kind, Vst::ParamID id, double value)
@@ -301,6 +317,11 @@ const std::vector<ViewHost::Edit>& ViewHost::getEdits() const noexcept
 void ViewHost::clearEdits()
 {
     impl->handler.edits.clear();
+}
+
+int ViewHost::getDirtyReports() const noexcept
+{
+    return impl->handler.dirtyReports.load();
 }
 
 //==============================================================================

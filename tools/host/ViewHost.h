@@ -14,9 +14,9 @@ namespace Steinberg
 
 /** One instance of a VST3 plug-in with its editor view open in a window of the host's own, reached
     through the SDK's interfaces alone, as a host reaches it: the component and its controller,
-    connected; a component handler that records every edit the view makes; the view attached to a
-    top-level NativeWindow through a plug-in frame that honours the view's own resize requests and,
-    on Linux, gives the view the host's run loop.
+    connected; a component handler that records every edit the view makes and every report that the
+    state changed; the view attached to a top-level NativeWindow through a plug-in frame that
+    honours the view's own resize requests and, on Linux, gives the view the host's run loop.
 
     Everything runs on the calling thread, which stands for the host's UI thread: the view only
     paints and takes input while runFor() runs.
@@ -56,6 +56,10 @@ public:
     /** Every edit received since the instance was created or the list was last cleared, in order. */
     const std::vector<Edit>& getEdits() const noexcept;
     void clearEdits();
+
+    /** How often the controller has told the host, through IComponentHandler2::setDirty, that the
+        instance's state changed in a way that its parameters do not show. */
+    int getDirtyReports() const noexcept;
 
     //==============================================================================
     /** Creates the editor view and attaches it to a new window of the size the view asks for. */
