@@ -1,0 +1,109 @@
+#include "SdkInstance.h"
+
+#include <mutex>
+#include <thread>
+
+using namespace Steinberg;
+
+namespace
+{
+    /** A component handler that notes which thread each of the plug-in's calls arrives on. */
+    class ThreadRecordingHandler final : public Vst::IComponentHandler,
+                                         public Vst::IComponentHandler2
+    {
+    public:
+        struct Call
+        {
+            std::string name;
+            std::thread::id thread;
+        };
+
+        tresult PLUGIN_API queryInterface (const TUID queried, void** object) override
+        {
+            if (FUnknownPrivate::iidEqual (queried, FUnknown::iid) || FUnknownPrivate::iidEqual (queried, Vst::IComponentHandler::iid))
+                *object = static_cast<Vst::IComponentHandler*> (this);
+            else if (FUnknownPrivate::iidEqual (queried, Vst::IComponentHandler2::iid))
+                *object = static_cast<Vst::IComponentHandler2*> (this);
+            else
+                *object = nullptr;
+
+            return *object != nullptr ? kResultOk : kNoInterface;
+        }
+
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+
+        tresult PLUGIN_API beginEdit (Vst::ParamID) override { return note ("beginEdit"); }
+        tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return note ("performEdit"); }
+        tresult PLUGIN_API endEdit (Vst::ParamID) override { return note ("endEdit"); }
+        tresult PLUGIN_API restartComponent (int32 flags) override { return note ("restartComponent " + std::to_string (flags)); }
+        tresult PLUGIN_API setDirty (TBool) override { return note ("setDirty"); }
+        tresult PLUGIN_API requestOpenEditor (FIDString) override { return note ("requestOpenEditor"); }
+        tresult PLUGIN_API startGroupEdit() override { return note ("startGroupEdit"); }
+        tresult PLUGIN_API finishGroupEdit() override { return note ("finishGroupEdit"); }
+
+        std::vector<Call> getCalls() const
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return calls;
+        }
+
+    private:
+        tresult note (std::string name)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            calls.push_back ({ std::move (name), std::this_thread::get_id() });
+            return kResultOk;
+        }
+
+        mutable std::mutex mutex;
+        std::vector<Call> calls;
+    };
+} // namespace
+
+// A VST3 host takes its component handler's calls on its UI thread. A DAW that offers the plug-in no
+// run loop (none before a view opens, none at all when it runs headless) must still get them there,
+// and never on the thread that JUCE then runs its own message loop on: a host that re-activates the
+// component on being told of a new latency would do so beside its audio thread.
+TEST (HostThreads, TheComponentHandlerIsCalledOnTheHostsThreadAlone)
+{
+    const auto hostThread = std::this_thread::get_id();
+    const auto filterId = (Vst::ParamID) expectedParameterId ("filter");
+    ThreadRecordingHandler handler;
+    juce::MemoryBlock linealState;
+
+    {
+        // Automation switches the filter to Lineal: the latency changes on the audio thread.
+        auto plugin = SdkInstance::load();
+        ASSERT_NE (plugin, nullptr);
+        plugin->controller().setComponentHandler (&handler);
+        plugin->activate (48000.0, 512);
+
+        juce::AudioBuffer<float> audio (2, 2048);
+        audio.clear();
+        std::thread audioThread ([&] { plugin->process (audio, { { filterId, 1.0 } }); });
+        audioThread.join();
+
+        EXPECT_GT (plugin->processor()->getLatencySamples(), 0u);
+        linealState = plugin->getComponentState();
+        juce::Thread::sleep (300);
+    }
+
+    {
+        // A project restored in Lineal: the latency changes in prepareToPlay, on the host's thread.
+        auto plugin = SdkInstance::load();
+        ASSERT_NE (plugin, nullptr);
+        plugin->controller().setComponentHandler (&handler);
+        plugin->setComponentState (linealState);
+        plugin->activate (48000.0, 512);
+
+        EXPECT_GT (plugin->processor()->getLatencySamples(), 0u);
+        juce::Thread::sleep (300);
+    }
+
+    const auto calls = handler.getCalls();
+    EXPECT_FALSE (calls.empty()); // setComponentState reports new parameter values, on the host's thread
+
+    for (const auto& call : calls)
+        EXPECT_EQ (call.thread, hostThread) << call.name << " arrived on another thread";
+}
