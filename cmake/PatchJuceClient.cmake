@@ -3,14 +3,15 @@
 
 set (TARNWICK_JUCE_CLIENT_VERSION "7.0.5")
 set (TARNWICK_JUCE_CLIENT_SHA256 "394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9")
-set (TARNWICK_JUCE_PATCHED_SHA256 "b4b3eebbdc10e4cf596c421f36f074236e01a1f6349a1f5564a898b3472377db")
+set (TARNWICK_JUCE_PATCHED_SHA256 "12a1d215c371eb252da0257df0f40239acbfb7e1567b69b851b8356dc2afdb16")
 
 get_target_property (juce_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set (client_folder "${juce_module_path}/juce_audio_plugin_client")
 set (client_original "${client_folder}/VST3/juce_VST3_Wrapper.cpp")
 # Applied in this order; each is made against the result of the ones before it.
 set (client_patches "${CMAKE_CURRENT_LIST_DIR}/juce/vst3-client-state-record.patch"
-                   "${CMAKE_CURRENT_LIST_DIR}/juce/vst3-client-host-ui-thread.patch")
+                   "${CMAKE_CURRENT_LIST_DIR}/juce/vst3-client-host-ui-thread.patch"
+                   "${CMAKE_CURRENT_LIST_DIR}/juce/vst3-client-activation-lock.patch")
 set (client_patched "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 
 set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${client_original}" ${client_patches})

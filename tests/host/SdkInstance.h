@@ -71,12 +71,26 @@ public:
         active = true;
     }
 
+    /** Deactivates the component and activates it again with another set-up, as a host does when
+        its sample rate or block size changes, or when the plug-in reports a new latency. process()
+        keeps the block size of activate(), which must not exceed the new one.
+    */
+    void reactivate (double sampleRate, int maxBlockSize)
+    {
+        processor()->setProcessing (false);
+        instance->component->setActive (false);
+        Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, maxBlockSize, sampleRate };
+        EXPECT_EQ (processor()->setupProcessing (setup), Steinberg::kResultOk);
+        EXPECT_EQ (instance->component->setActive (true), Steinberg::kResultOk);
+        processor()->setProcessing (true);
+    }
+
     /** Processes the stereo buffer in place in blocks of the activated size; the parameter changes
         (VST3 ID, normalised value) reach the plug-in at the start of the first block.
     */
     void process (juce::AudioBuffer<float>& audio, const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& changes = {})
     {
-        jassert (active && audio.getNumChannels() == 2);
+        jassert (audio.getNumChannels() == 2);
         ParameterChanges firstChanges (changes), none ({});
 
         for (int start = 0; start < audio.getNumSamples(); start += blockSize)

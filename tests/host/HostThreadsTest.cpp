@@ -107,3 +107,46 @@ TEST (HostThreads, TheComponentHandlerIsCalledOnTheHostsThreadAlone)
     for (const auto& call : calls)
         EXPECT_EQ (call.thread, hostThread) << call.name << " arrived on another thread";
 }
+
+// Ardour answers a new latency by deactivating and activating the component on its UI thread while
+// its audio thread goes on calling process(). prepareToPlay then re-sizes what processBlock is
+// writing into; the activation must wait for the block in progress, and the next block must find
+// everything prepared.
+TEST (HostThreads, ReactivationBesideTheAudioThreadIsSafe)
+{
+    auto plugin = SdkInstance::load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->activate (44100.0, 64);
+
+    std::atomic<bool> stop { false };
+    std::atomic<bool> finite { true };
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> audio (2, 64);
+        juce::Random random (1);
+        auto lineal = true;
+
+        while (! stop)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < audio.getNumSamples(); ++i)
+                    audio.setSample (channel, i, random.nextFloat() - 0.5f);
+
+            plugin->process (audio, { { (Vst::ParamID) expectedParameterId ("filter"), lineal ? 1.0 : 0.0 } });
+            lineal = ! lineal;
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < audio.getNumSamples(); ++i)
+                    if (! std::isfinite (audio.getSample (channel, i)))
+                        finite = false;
+        }
+    });
+
+    // Alternating rates and block sizes, so that every activation re-allocates.
+    for (int round = 0; round < 40; ++round)
+        plugin->reactivate (round % 2 == 0 ? 96000.0 : 44100.0, round % 2 == 0 ? 4096 : 64);
+
+    stop = true;
+    audioThread.join();
+    EXPECT_TRUE (finite);
+}
