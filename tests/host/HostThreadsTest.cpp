@@ -1,5 +1,7 @@
 #include "SdkInstance.h"
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +18,7 @@ namespace
         {
             std::string name;
             std::thread::id thread;
+            int32 restartFlags = 0;
         };
 
         tresult PLUGIN_API queryInterface (const TUID queried, void** object) override
@@ -36,7 +39,7 @@ namespace
         tresult PLUGIN_API beginEdit (Vst::ParamID) override { return note ("beginEdit"); }
         tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return note ("performEdit"); }
         tresult PLUGIN_API endEdit (Vst::ParamID) override { return note ("endEdit"); }
-        tresult PLUGIN_API restartComponent (int32 flags) override { return note ("restartComponent " + std::to_string (flags)); }
+        tresult PLUGIN_API restartComponent (int32 flags) override { return note ("restartComponent " + std::to_string (flags), flags); }
         tresult PLUGIN_API setDirty (TBool) override { return note ("setDirty"); }
         tresult PLUGIN_API requestOpenEditor (FIDString) override { return note ("requestOpenEditor"); }
         tresult PLUGIN_API startGroupEdit() override { return note ("startGroupEdit"); }
@@ -48,11 +51,18 @@ namespace
             return calls;
         }
 
+        int countLatencyChanges() const
+        {
+            const auto all = getCalls();
+            return (int) std::count_if (all.begin(), all.end(), [] (const auto& call)
+                                        { return (call.restartFlags & Vst::kLatencyChanged) != 0; });
+        }
+
     private:
-        tresult note (std::string name)
+        tresult note (std::string name, int32 restartFlags = 0)
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            calls.push_back ({ std::move (name), std::this_thread::get_id() });
+            calls.push_back ({ std::move (name), std::this_thread::get_id(), restartFlags });
             return kResultOk;
         }
 
@@ -64,7 +74,8 @@ namespace
 // A VST3 host takes its component handler's calls on its UI thread. A DAW that offers the plug-in no
 // run loop (none before a view opens, none at all when it runs headless) must still get them there,
 // and never on the thread that JUCE then runs its own message loop on: a host that re-activates the
-// component on being told of a new latency would do so beside its audio thread.
+// component on being told of a new latency would do so beside its own code. A new latency is told
+// when the host next calls the controller from its UI thread.
 TEST (HostThreads, TheComponentHandlerIsCalledOnTheHostsThreadAlone)
 {
     const auto hostThread = std::this_thread::get_id();
@@ -87,6 +98,10 @@ TEST (HostThreads, TheComponentHandlerIsCalledOnTheHostsThreadAlone)
         EXPECT_GT (plugin->processor()->getLatencySamples(), 0u);
         linealState = plugin->getComponentState();
         juce::Thread::sleep (300);
+
+        EXPECT_EQ (handler.countLatencyChanges(), 0);
+        plugin->controller().getParamNormalized (filterId);
+        EXPECT_EQ (handler.countLatencyChanges(), 1);
     }
 
     {
@@ -99,12 +114,12 @@ TEST (HostThreads, TheComponentHandlerIsCalledOnTheHostsThreadAlone)
 
         EXPECT_GT (plugin->processor()->getLatencySamples(), 0u);
         juce::Thread::sleep (300);
+
+        plugin->controller().getParamNormalized (filterId);
+        EXPECT_EQ (handler.countLatencyChanges(), 2);
     }
 
-    const auto calls = handler.getCalls();
-    EXPECT_FALSE (calls.empty()); // setComponentState reports new parameter values, on the host's thread
-
-    for (const auto& call : calls)
+    for (const auto& call : handler.getCalls())
         EXPECT_EQ (call.thread, hostThread) << call.name << " arrived on another thread";
 }
 

@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+
 /** One instance of the bundle under test driven through the SDK's interfaces alone, the way a DAW
     drives it: no run loop is offered and no view is opened, so the plug-in's JUCE runs its message
     loop on a thread of its own. The module is unloaded when this goes, unlike through JUCE's hosting,
