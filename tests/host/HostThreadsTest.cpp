@@ -99,9 +99,12 @@ TEST (HostThreads, TheComponentHandlerIsCalledOnTheHostsThreadAlone)
         linealState = plugin->getComponentState();
         juce::Thread::sleep (300);
 
+       #if JUCE_LINUX
+        // Elsewhere JUCE's message thread is the host's own, and the change waits for its event loop.
         EXPECT_EQ (handler.countLatencyChanges(), 0);
         plugin->controller().getParamNormalized (filterId);
         EXPECT_EQ (handler.countLatencyChanges(), 1);
+       #endif
     }
 
     {
@@ -115,8 +118,10 @@ TEST (HostThreads, TheComponentHandlerIsCalledOnTheHostsThreadAlone)
         EXPECT_GT (plugin->processor()->getLatencySamples(), 0u);
         juce::Thread::sleep (300);
 
+       #if JUCE_LINUX
         plugin->controller().getParamNormalized (filterId);
         EXPECT_EQ (handler.countLatencyChanges(), 2);
+       #endif
     }
 
     for (const auto& call : handler.getCalls())
