@@ -5,7 +5,7 @@
 # - it imports only Windows system DLLs: each must be one that Wine provides as part of Windows,
 #   and none may be a DLL found in SEARCH_DIRS (the cross toolchain's and the dependencies' trees,
 #   whose DLLs would have to be shipped beside the module);
-# - it exports the three VST3 module entry points;
+# - it exports the three VST3 module entry points and nothing else;
 # - its version resource holds the values that Windows shows in the file's properties.
 
 cmake_minimum_required (VERSION 3.22)
@@ -52,11 +52,28 @@ foreach (import IN LISTS imports)
 endforeach()
 
 #-------------------------------------------------------------------------------------------------
-foreach (entry GetPluginFactory InitDll ExitDll)
-    if (NOT dump MATCHES "\\[ *[0-9]+\\] ${entry}\n")
-        list (APPEND failures "does not export ${entry}")
-    endif()
-endforeach()
+# The export table's names follow its "[Ordinal/Name Pointer] Table" heading, one "[ n] name" a line.
+set (exports "")
+string (FIND "${dump}" "[Ordinal/Name Pointer] Table" table_start)
+
+if (table_start GREATER -1)
+    string (SUBSTRING "${dump}" ${table_start} -1 table)
+    string (REGEX MATCH "Table\n([ \t]*\\[ *[0-9]+\\] [^\n]+\n)*" table "${table}")
+    # The names alone, one a line; brackets left in would hold a CMake list together.
+    string (REGEX REPLACE "[ \t]*\\[ *[0-9]+\\] ([^\n]+)\n" "\\1;" exports "${table}")
+    string (REGEX REPLACE "^Table\n(.*);$" "\\1" exports "${exports}")
+    list (SORT exports)
+endif()
+
+set (entry_points ExitDll GetPluginFactory InitDll)
+
+if (NOT exports STREQUAL entry_points)
+    list (LENGTH exports count)
+    list (REMOVE_ITEM exports ${entry_points})
+    list (SUBLIST exports 0 20 sample)
+    string (JOIN ", " sample ${sample})
+    list (APPEND failures "exports ${count} names, not just the entry points; among the others: ${sample}")
+endif()
 
 #-------------------------------------------------------------------------------------------------
 execute_process (COMMAND "${WINDRES}" -i "${MODULE}" -O rc

@@ -3,20 +3,23 @@
 
 set (TARNWICK_JUCE_CLIENT_VERSION "7.0.5")
 set (TARNWICK_JUCE_CLIENT_SHA256 "394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9")
-set (TARNWICK_JUCE_PATCHED_SHA256 "53baec5f8bbd212940b530ee17c561ddeada6bfb9487f7995775d42b45e40c6c")
+set (TARNWICK_JUCE_PATCHED_SHA256 "70cc25a0bc2dc56e4d01587b48832afcc34483b8a27f80c6a1cd03bf4a92d92e")
 
 get_target_property (juce_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set (client_folder "${juce_module_path}/juce_audio_plugin_client")
 set (client_original "${client_folder}/VST3/juce_VST3_Wrapper.cpp")
-set (client_patch "${CMAKE_CURRENT_LIST_DIR}/juce/vst3-client-state-record.patch")
+# Applied in this order; each is made against the result of the ones before it.
+set (client_patches "${CMAKE_CURRENT_LIST_DIR}/juce/vst3-client-state-record.patch"
+                   "${CMAKE_CURRENT_LIST_DIR}/juce/vst3-client-host-ui-thread.patch"
+                   "${CMAKE_CURRENT_LIST_DIR}/juce/vst3-client-activation-lock.patch")
 set (client_patched "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 
-set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${client_original}" "${client_patch}")
+set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${client_original}" ${client_patches})
 
 file (SHA256 "${client_original}" client_hash)
 
 if (NOT JUCE_VERSION VERSION_EQUAL TARNWICK_JUCE_CLIENT_VERSION OR NOT client_hash STREQUAL TARNWICK_JUCE_CLIENT_SHA256)
-    message (FATAL_ERROR "JUCE's VST3 client is not the one cmake/juce/vst3-client-state-record.patch was made for "
+    message (FATAL_ERROR "JUCE's VST3 client is not the one the patches in cmake/juce were made for "
                          "(JUCE ${JUCE_VERSION}, expected ${TARNWICK_JUCE_CLIENT_VERSION}; ${client_original} has SHA-256 "
                          "${client_hash}, expected ${TARNWICK_JUCE_CLIENT_SHA256}). See cmake/juce/README.md.")
 endif()
@@ -32,13 +35,21 @@ get_filename_component (patched_folder "${client_patched}" DIRECTORY)
 file (MAKE_DIRECTORY "${patched_folder}")
 set (scratch "${patched_folder}/scratch.cpp")
 file (COPY_FILE "${client_original}" "${scratch}")
-execute_process (COMMAND "${PATCH_PROGRAM}" --quiet --forward --no-backup-if-mismatch -r - "${scratch}" "${client_patch}"
-                 RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
+
+foreach (client_patch IN LISTS client_patches)
+    execute_process (COMMAND "${PATCH_PROGRAM}" --quiet --forward --no-backup-if-mismatch -r - "${scratch}" "${client_patch}"
+                     RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
+
+    if (NOT patch_result EQUAL 0)
+        message (FATAL_ERROR "Applying ${client_patch} to ${client_original} failed (exit ${patch_result}):\n${patch_output}")
+    endif()
+endforeach()
+
 file (SHA256 "${scratch}" patched_hash)
 
-if (NOT patch_result EQUAL 0 OR NOT patched_hash STREQUAL TARNWICK_JUCE_PATCHED_SHA256)
-    message (FATAL_ERROR "Applying ${client_patch} to ${client_original} failed (exit ${patch_result}, SHA-256 of the "
-                         "result ${patched_hash}, expected ${TARNWICK_JUCE_PATCHED_SHA256}):\n${patch_output}")
+if (NOT patched_hash STREQUAL TARNWICK_JUCE_PATCHED_SHA256)
+    message (FATAL_ERROR "Patching ${client_original} gave a file with SHA-256 ${patched_hash}, expected "
+                         "${TARNWICK_JUCE_PATCHED_SHA256}. See cmake/juce/README.md.")
 endif()
 
 file (COPY_FILE "${scratch}" "${client_patched}" ONLY_IF_DIFFERENT)
