@@ -17,12 +17,12 @@ TarnwickEditor::TarnwickEditor (TarnwickProcessor& processorToUse)
     // own component fills black) need be painted first.
     setOpaque (true);
     setResizable (true, true);
-    setResizeLimits (designWidth * 3 / 5, designHeight * 3 / 5, designWidth * 2, designHeight * 2);
+    setResizeLimits (minimumWidth, designHeight * 3 / 5, maximumWidth, designHeight * 2);
     getConstrainer()->setFixedAspectRatio ((double) designWidth / designHeight);
 
-    if (width <= 0)
-        width = designWidth;
-
+    // The width comes from a saved project, which may hold anything: a window of 100000 pixels
+    // is more than the renderer can allocate.
+    width = width <= 0 ? designWidth : juce::jlimit (minimumWidth, maximumWidth, width);
     setSize (width, width * designHeight / designWidth);
 }
 

@@ -18,6 +18,8 @@ public:
 
     static constexpr int designWidth = 960;
     static constexpr int designHeight = 600;
+    static constexpr int minimumWidth = designWidth * 3 / 5;
+    static constexpr int maximumWidth = designWidth * 2;
 
     TarnwickProcessor& processorRef;
     TarnwickPanel panel;

@@ -148,6 +148,46 @@ TEST (HostView, AResizeIsTakenAndTheNextViewAndTheSavedStateKeepTheWidth)
     EXPECT_EQ (viewSize (*reopened), juce::Rectangle<int> (1440, 900));
 }
 
+TEST (HostView, AStoredWidthOpensWithinTheLimits)
+{
+    struct Case
+    {
+        const char* storedWidth;
+        int width, height;
+    };
+
+    // Widths that a project may hold: past what the renderer can allocate, past the limits, below
+    // them, and none stored (0 or less).
+    const Case cases[]{
+        { "100000", 1920, 1200 },
+        { "5000000", 1920, 1200 },
+        { "2147483647", 1920, 1200 },
+        { "2000", 1920, 1200 },
+        { "1440", 1440, 900 },
+        { "100", 576, 360 },
+        { "0", 960, 600 },
+        { "-300", 960, 600 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.storedWidth);
+        auto host = loadView();
+        ASSERT_NE (host, nullptr);
+
+        juce::XmlElement project ("PARAMS");
+        project.setAttribute ("editorWidth", c.storedWidth);
+        host->setComponentState (PluginHost::stateFromPreset (project));
+        ASSERT_TRUE (openView (*host));
+
+        EXPECT_EQ (viewSize (*host), juce::Rectangle<int> (c.width, c.height));
+        EXPECT_EQ (host->getWindow().getSize(), juce::Rectangle<int> (c.width, c.height));
+        EXPECT_EQ (host->getWindow().capture().getBounds(), juce::Rectangle<int> (c.width, c.height));
+        host->closeView();
+        EXPECT_EQ (rootAttribute (host->getComponentState(), "editorWidth"), juce::String (c.width));
+    }
+}
+
 TEST (HostView, TheWindowsPointerMovesAKnobAndDrawsACurve)
 {
     auto host = loadView();
