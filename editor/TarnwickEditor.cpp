@@ -43,7 +43,23 @@ void TarnwickEditor::paint (juce::Graphics& g)
 
 void TarnwickEditor::resized()
 {
-    const auto scale = (float) getWidth() / (float) designWidth;
-    panel.setTransform (juce::AffineTransform::scale (scale));
-    processorRef.editorWidth = getWidth();
+    const auto width = getWidth();
+    const auto height = getHeight();
+
+    // An empty window shows nothing, and a scale of 0 has no inverse.
+    if (width <= 0 || height <= 0)
+        return;
+
+    // A host may impose any size: the whole panel is shown at the largest scale that fits. At the
+    // panel's aspect ratio the height is truncated (see the constructor), which leaves the window a
+    // fraction of a pixel shorter than the panel; the width sets the scale there, as it always did.
+    const auto heightAtRatio = (juce::int64) width * designHeight / designWidth;
+    const auto scale = height < heightAtRatio ? (float) height / (float) designHeight
+                                              : (float) width / (float) designWidth;
+
+    // The panel is centred in whole pixels, so it draws exactly as it does in a window of its ratio.
+    const auto left = juce::jmax (0, (width - juce::roundToInt (scale * (float) designWidth)) / 2);
+    const auto top = juce::jmax (0, (height - juce::roundToInt (scale * (float) designHeight)) / 2);
+    panel.setTransform (juce::AffineTransform::scale (scale).translated ((float) left, (float) top));
+    processorRef.editorWidth = width;
 }
