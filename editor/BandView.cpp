@@ -461,6 +461,8 @@ void BandView::showMenu (int band)
 
         view->repaint(); });
 
+    // JUCE draws a menu with the default look and feel unless the menu is given one.
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
 }
 
