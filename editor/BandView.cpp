@@ -324,7 +324,10 @@ void BandView::setBandValue (int band, float value)
         return;
 
     value = juce::jlimit (0.0f, 1.0f, std::round (value * 1000.0f) / 1000.0f);
-    processor.curveSlots[slot][curve][band].store (value);
+
+    // A tiny negative value (a stroke's interpolation ends a rounding error below 0) rounds to -0,
+    // which the clamp keeps and the state would write as "-0": a change where there is none.
+    processor.curveSlots[slot][curve][band].store (value == 0.0f ? 0.0f : value);
 }
 
 void BandView::mouseDown (const juce::MouseEvent& e)
@@ -458,6 +461,8 @@ void BandView::showMenu (int band)
 
         view->repaint(); });
 
+    // JUCE draws a menu with the default look and feel unless the menu is given one.
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
 }
 

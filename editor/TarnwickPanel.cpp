@@ -203,6 +203,10 @@ TarnwickPanel::TarnwickPanel (TarnwickProcessor& processorToUse)
 
 TarnwickPanel::~TarnwickPanel()
 {
+    // An open menu draws with lnf, which must not be destroyed under it: menus close with the panel.
+    // JUCE closes only all of this module's menus at once; the one the user has open is this one's.
+    juce::PopupMenu::dismissAllActiveMenus();
+
     // No child may still refer to lnf while the members are destroyed.
     setLookAndFeel (nullptr);
 }
@@ -437,7 +441,9 @@ juce::PopupMenu TarnwickPanel::presetMenu()
 
 void TarnwickPanel::showPresets()
 {
-    presetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetBox));
+    auto menu = presetMenu();
+    menu.setLookAndFeel (&lnf);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetBox));
 }
 
 void TarnwickPanel::stepPreset (int delta)
@@ -512,5 +518,7 @@ juce::PopupMenu TarnwickPanel::optionsMenu()
 
 void TarnwickPanel::showOptions()
 {
-    optionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton));
+    auto menu = optionsMenu();
+    menu.setLookAndFeel (&lnf);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton));
 }

@@ -436,6 +436,17 @@ TEST_F (BandViewTest, ShiftHoldsPencilAndLineAtThePressHeight)
     }
 }
 
+TEST_F (BandViewTest, AStrokeToTheBottomStoresPlusZero)
+{
+    // The interpolated value of the far band ends a rounding error below 0.
+    stroke ({ at (0, 0.1f), at (11, 0.0f) });
+
+    EXPECT_EQ (value (11), 0.0f);
+    EXPECT_FALSE (std::signbit (value (11)));
+    const auto text = processor.getFullState().toXmlString();
+    EXPECT_FALSE (text.contains ("\"-0") || text.contains (" -0"));
+}
+
 TEST_F (BandViewTest, StrokesLeavingTheViewUseTheNearestBandAndValue)
 {
     setAll (0.3f);

@@ -95,28 +95,38 @@ TEST_P (EditorSize, OpensAtTheStoredWidthWithOneScaleForThePanel)
     EXPECT_EQ (panel().getBounds(), juce::Rectangle<int> (0, 0, 960, 600));
 }
 
+namespace
+{
+    /** Nothing behind an opaque editor is painted, and the panel leaves out its background where the
+        band view covers it: no pixel may stay uncovered, the band view's anti-aliased edges and the
+        panel's own edges between pixels included.
+    */
+    void expectEveryPixelPaintedOpaque (TarnwickEditor& editor)
+    {
+        ASSERT_TRUE (editor.isOpaque());
+
+        // Drawn as a window draws it: into a cleared image that has an alpha channel.
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        int uncovered = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (pixels.getPixelColour (x, y).getAlpha() != 255 && ++uncovered == 1)
+                    ADD_FAILURE() << editor.getBounds().toString() << ": first uncovered pixel at (" << x << ", " << y << ")";
+
+        EXPECT_EQ (uncovered, 0);
+    }
+} // namespace
+
 TEST_P (EditorSize, PaintsEveryPixelOfTheWindowOpaque)
 {
-    // Nothing behind an opaque editor is painted, and the panel leaves out its background where the
-    // band view covers it: no pixel may stay uncovered, the band view's anti-aliased edges included.
     processor.editorWidth = GetParam().storedWidth;
     openEditor();
-    ASSERT_TRUE (editor->isOpaque());
-
-    // Drawn as a window draws it: into a cleared image that has an alpha channel.
-    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    editor->paintEntireComponent (g, true);
-
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    int uncovered = 0;
-
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (pixels.getPixelColour (x, y).getAlpha() != 255 && ++uncovered == 1)
-                ADD_FAILURE() << "first uncovered pixel at (" << x << ", " << y << ")";
-
-    EXPECT_EQ (uncovered, 0);
+    expectEveryPixelPaintedOpaque (*editor);
 }
 
 INSTANTIATE_TEST_SUITE_P (StoredWidths,
@@ -144,6 +154,37 @@ TEST_F (PanelLayout, AResizeIsKeptForTheNextEditorWithinTheLimitsAndAspectRatio)
 
     openEditor();
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1440, 900));
+}
+
+TEST_F (PanelLayout, AnImposedSizeShowsTheWholePanelCentredAtTheLargestScaleThatFits)
+{
+    openEditor();
+
+    struct Case
+    {
+        int width, height;
+        float scale;
+        int left, top;
+    };
+
+    const Case cases[]{
+        { 1600, 500, 500.0f / 600.0f, 400, 0 },
+        { 960, 1000, 1.0f, 0, 200 },
+        { 100, 3000, 100.0f / 960.0f, 0, 1469 },
+        // A pixel shorter than the aspect ratio: the height sets the scale, and the panel is 998.4 wide.
+        { 1000, 624, 624.0f / 600.0f, 1, 0 },
+        // The aspect ratio's height truncated or rounded: the width sets the scale, as it always did.
+        { 1001, 625, 1001.0f / 960.0f, 0, 0 },
+        { 1001, 626, 1001.0f / 960.0f, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        editor->setSize (c.width, c.height);
+        EXPECT_EQ (panel().getTransform(), juce::AffineTransform::scale (c.scale).translated ((float) c.left, (float) c.top)) << c.width << " x " << c.height;
+        EXPECT_EQ (processor.editorWidth, c.width);
+        expectEveryPixelPaintedOpaque (*editor);
+    }
 }
 
 //==============================================================================

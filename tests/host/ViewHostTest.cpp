@@ -69,6 +69,12 @@ namespace
         return values;
     }
 
+    /** The largest difference between two colours in one of their channels. */
+    int channelDistance (juce::Colour a, juce::Colour b)
+    {
+        return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
+    }
+
     // The module may already be loaded when the first view test runs in a process that runs them all.
     [[maybe_unused]] const bool windowManagerAtomsCreated = NativeWindow::createWindowManagerAtoms();
 
@@ -146,6 +152,114 @@ TEST (HostView, AResizeIsTakenAndTheNextViewAndTheSavedStateKeepTheWidth)
     reopened->setComponentState (saved);
     ASSERT_TRUE (openView (*reopened));
     EXPECT_EQ (viewSize (*reopened), juce::Rectangle<int> (1440, 900));
+}
+
+TEST (HostView, AStoredWidthOpensWithinTheLimits)
+{
+    struct Case
+    {
+        const char* storedWidth;
+        int width, height;
+    };
+
+    // Widths that a project may hold: past what the renderer can allocate, past the limits, below
+    // them, and none stored (0 or less).
+    const Case cases[]{
+        { "100000", 1920, 1200 },
+        { "5000000", 1920, 1200 },
+        { "2147483647", 1920, 1200 },
+        { "2000", 1920, 1200 },
+        { "1440", 1440, 900 },
+        { "100", 576, 360 },
+        { "0", 960, 600 },
+        { "-300", 960, 600 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.storedWidth);
+        auto host = loadView();
+        ASSERT_NE (host, nullptr);
+
+        juce::XmlElement project ("PARAMS");
+        project.setAttribute ("editorWidth", c.storedWidth);
+        host->setComponentState (PluginHost::stateFromPreset (project));
+        ASSERT_TRUE (openView (*host));
+
+        EXPECT_EQ (viewSize (*host), juce::Rectangle<int> (c.width, c.height));
+        EXPECT_EQ (host->getWindow().getSize(), juce::Rectangle<int> (c.width, c.height));
+        EXPECT_EQ (host->getWindow().capture().getBounds(), juce::Rectangle<int> (c.width, c.height));
+        host->closeView();
+        EXPECT_EQ (rootAttribute (host->getComponentState(), "editorWidth"), juce::String (c.width));
+    }
+}
+
+TEST (HostView, AnImposedSizeShowsTheWholePanelCentredInTheBackground)
+{
+    auto host = loadView();
+    ASSERT_TRUE (host != nullptr && openView (*host));
+
+    struct Case
+    {
+        int width, height;
+        int ratioWidth, ratioHeight; // a size of the panel's aspect ratio at the same scale
+    };
+
+    // Too short, too tall and too narrow for the aspect ratio, as a host's window manager may make
+    // the window.
+    const Case cases[]{
+        { 1600, 500, 800, 500 },
+        { 960, 1000, 960, 600 },
+        { 720, 800, 720, 450 },
+    };
+
+    const auto capture = [&] (int width, int height)
+    {
+        host->imposeSize (width, height);
+        // The pointer away from the window, so that nothing is drawn hovered.
+        host->getWindow().sendMouse (NativeWindow::Mouse::move, { width + 40, 10 });
+        host->runFor (settleMilliseconds);
+        return host->getWindow().capture();
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto asked = juce::String (c.width) + " x " + juce::String (c.height);
+        const auto atRatio = capture (c.ratioWidth, c.ratioHeight);
+        const auto shown = capture (c.width, c.height);
+        ASSERT_EQ (shown.getBounds(), juce::Rectangle<int> (c.width, c.height)) << asked;
+        ASSERT_EQ (viewSize (*host), juce::Rectangle<int> (c.width, c.height)) << asked;
+
+        const juce::Rectangle<int> panel ((c.width - c.ratioWidth) / 2, (c.height - c.ratioHeight) / 2, c.ratioWidth, c.ratioHeight);
+        // The editor's corner resizer is drawn over whatever lies in the window's bottom-right corner.
+        const auto cornerOf = [] (juce::Rectangle<int> window)
+        { return window.removeFromBottom (18).removeFromRight (18); };
+        const auto corner = cornerOf (shown.getBounds());
+        const auto ratioCorner = cornerOf (atRatio.getBounds()) + panel.getPosition();
+        int differing = 0, notBackground = 0;
+
+        for (int y = 0; y < c.height; ++y)
+        {
+            for (int x = 0; x < c.width; ++x)
+            {
+                if (corner.contains (x, y) || ratioCorner.contains (x, y))
+                    continue;
+
+                const auto pixel = shown.getPixelAt (x, y);
+
+                if (panel.contains (x, y))
+                    differing += channelDistance (pixel, atRatio.getPixelAt (x - panel.getX(), y - panel.getY())) <= 8 ? 0 : 1;
+                else
+                    notBackground += pixel == juce::Colour (0xFF12141A) ? 0 : 1;
+            }
+        }
+
+        // Where a part of the panel repaints alone at a scale other than 1, the anti-aliased corners at
+        // the edges of its area are blended once more over what was there: a few pixels of rounded
+        // corners then differ between two windows, a panel out of place or scale in thousands.
+        EXPECT_LT (differing, panel.getWidth() * panel.getHeight() / 1000) << asked << ": the panel is not drawn as at " << c.ratioWidth << " x " << c.ratioHeight << ", centred";
+        EXPECT_EQ (notBackground, 0) << asked << ": pixels around the panel not in the background colour";
+    }
 }
 
 // The host is told that its project changed (setDirty) for a drawn curve, which it cannot see as a

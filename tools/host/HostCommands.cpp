@@ -51,6 +51,9 @@ screenshot  Opens the plug-in's editor view in a window of the host's own (X11 o
   --width W         resizes the view to this width as a host does, through the
   --height H        view's checkSizeConstraint and onSize; a missing one follows
                     the view's aspect ratio (default: the size the view asks for)
+  --impose          with --width and --height: gives the view exactly that size
+                    through onSize alone, as a host whose window manager resizes
+                    the window freely
   --wait MS         how long the view runs before the capture (default 1000)
   --drag X,Y,X2,Y2  drags with the display's pointer from (X, Y) to (X2, Y2), in
                     pixels of the window at its final size, after the resize;
@@ -80,7 +83,7 @@ Exits with 1 and a one-line message on any failure.
 
     const juce::StringArray optionsWithValue { "--rate", "--block", "--seconds", "--channels", "--param", "--preset", "--state-in", "--state-out",
                                                  "--width", "--height", "--wait", "--drag" };
-    const juce::StringArray flags { "--json", "--help" };
+    const juce::StringArray flags { "--json", "--help", "--impose" };
 
     juce::Result parse (const juce::StringArray& args, CommandLine& line)
     {
@@ -515,6 +518,9 @@ Exits with 1 and a one-line message on any failure.
             if (result.failed())
                 return result;
 
+        if (line.has ("--impose") && (width == 0 || height == 0))
+            return juce::Result::fail ("--impose needs both --width and --height");
+
         std::vector<std::pair<juce::Point<int>, juce::Point<int>>> drags;
 
         if (line.has ("--drag"))
@@ -581,7 +587,9 @@ Exits with 1 and a one-line message on any failure.
             if (height == 0)
                 height = (int) std::lround ((double) width * current.getHeight() / juce::jmax (1, current.getWidth()));
 
-            if (view->resizeView (width, height).isEmpty())
+            if (line.has ("--impose"))
+                view->imposeSize (width, height);
+            else if (view->resizeView (width, height).isEmpty())
                 return juce::Result::fail ("the view refuses every size near " + juce::String (width) + " x " + juce::String (height));
         }
 

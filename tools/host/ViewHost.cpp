@@ -387,9 +387,16 @@ juce::Rectangle<int> ViewHost::resizeView (int width, int height)
     if (impl->view->checkSizeConstraint (&size) != kResultTrue)
         return {};
 
-    impl->window->setSize (size.getWidth(), size.getHeight());
-    impl->view->onSize (&size);
+    imposeSize (size.getWidth(), size.getHeight());
     return { size.getWidth(), size.getHeight() };
+}
+
+void ViewHost::imposeSize (int width, int height)
+{
+    jassert (impl->view != nullptr);
+    ViewRect size (0, 0, width, height);
+    impl->window->setSize (width, height);
+    impl->view->onSize (&size);
 }
 
 int ViewHost::getResizeRequests() const noexcept

@@ -77,6 +77,11 @@ public:
     */
     juce::Rectangle<int> resizeView (int width, int height);
 
+    /** Gives the view exactly this size, as a host does whose window manager resizes the window
+        freely: the window takes the size and onSize tells the view, with no checkSizeConstraint.
+    */
+    void imposeSize (int width, int height);
+
     /** How often the view has asked for a new size through the frame's resizeView. */
     int getResizeRequests() const noexcept;
 
