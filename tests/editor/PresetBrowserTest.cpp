@@ -151,7 +151,8 @@ TEST_F (PresetBrowser, TheBoxShowsTheLoadedNameAndMarksAChange)
 
     choose (panel().presetMenu(), user ("Alpha"));
     EXPECT_EQ (panel().presetText(), "Alpha");
-    EXPECT_TRUE (runMessageLoopUntil ([this] { return panel().presetBox.text == "Alpha"; }));
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return panel().presetBox.text == "Alpha"; }));
 
     AudioTest::setParameter (processor, "feedback", 80.0f);
     EXPECT_EQ (panel().presetText(), "Alpha *");
@@ -217,7 +218,7 @@ TEST_F (PresetBrowser, AFailedSaveSaysWhichFolderCouldNotBeWritten)
     runMessageLoop (30);
 }
 
-TEST_F (PresetBrowser, APromptOrMenuThatOutlivesThePanelDoesNothing)
+TEST_F (PresetBrowser, ThePromptClosesWithThePanelAndAMenuThatOutlivesItDoesNothing)
 {
     writeUserPreset ("Alpha");
     const auto presetMenu = panel().presetMenu();
@@ -233,14 +234,13 @@ TEST_F (PresetBrowser, APromptOrMenuThatOutlivesThePanelDoesNothing)
     EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
 
     panel().askPresetName();
-    auto* prompt = openPrompt();
+    juce::Component::SafePointer<juce::AlertWindow> prompt (openPrompt());
     ASSERT_NE (prompt, nullptr);
 
+    // The prompt closes with the panel: it could save into nothing.
     closeEditor();
+    EXPECT_EQ (prompt, nullptr);
     runMessageLoop (50);
-
-    answer (*prompt, "After", 1);
-    EXPECT_FALSE (presetFolder().getChildFile ("After.tkpreset").exists());
 
     const auto skin = getSkin();
     choose (presetMenu, user ("Alpha"));
