@@ -84,7 +84,7 @@ release()
 address_and_undefined()
 {
     CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTARNWICK_SANITIZERS=address,undefined -DTARNWICK_BUILD_FUZZERS=ON
+        -DTARNWICK_SANITIZERS=address,undefined -DTARNWICK_BUILD_FUZZERS=ON -DTARNWICK_JUCE_ASSERTIONS=ON
     cmake --build build-asan --parallel "$jobs"
     ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --label-exclude soak
 }
