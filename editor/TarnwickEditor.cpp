@@ -1,5 +1,6 @@
 #include "TarnwickEditor.h"
 
+#include "Palette.h"
 #include "processor/TarnwickProcessor.h"
 
 TarnwickEditor::TarnwickEditor (TarnwickProcessor& processorToUse)
@@ -12,7 +13,7 @@ TarnwickEditor::TarnwickEditor (TarnwickProcessor& processorToUse)
 
     addAndMakeVisible (panel);
 
-    // The panel paints every pixel of the window, so nothing behind the editor (the plug-in client's
+    // The editor paints every pixel that the panel leaves, so nothing behind it (the plug-in client's
     // own component fills black) need be painted first.
     setOpaque (true);
     setResizable (true, true);
@@ -26,6 +27,19 @@ TarnwickEditor::TarnwickEditor (TarnwickProcessor& processorToUse)
 }
 
 TarnwickEditor::~TarnwickEditor() = default;
+
+void TarnwickEditor::paint (juce::Graphics& g)
+{
+    // JUCE does not clip a transformed child out of its parent's paint, so the pixels that the scaled
+    // panel covers completely are left out here: the band view repaints thirty times a second.
+    // The panel's edges fall between pixels at most scales and are blended over this background.
+    const auto covered = panel.getLocalBounds().toFloat().transformedBy (panel.getTransform());
+    g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (covered.getX()),
+                                                                   (int) std::ceil (covered.getY()),
+                                                                   (int) std::floor (covered.getRight()),
+                                                                   (int) std::floor (covered.getBottom())));
+    g.fillAll (Palette::background);
+}
 
 void TarnwickEditor::resized()
 {

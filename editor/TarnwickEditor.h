@@ -13,6 +13,7 @@ public:
     explicit TarnwickEditor (TarnwickProcessor& processorToUse);
     ~TarnwickEditor() override;
 
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
     static constexpr int designWidth = 960;
