@@ -50,10 +50,10 @@ public:
 private:
     static constexpr const char* marker = "JUCE Assertion failure";
 
-    void report (const juce::String& line)
+    void report (const juce::String& message)
     {
         if (testing::UnitTest::GetInstance()->current_test_info() != nullptr)
-            ADD_FAILURE() << line;
+            ADD_FAILURE() << message;
         else
             ++outsideTests;
     }
@@ -84,14 +84,14 @@ private:
         {
             if (text[i] != '\n')
             {
-                line += text[i];
+                pendingLine += text[i];
                 continue;
             }
 
-            if (line.find (marker) != std::string::npos)
-                report (line);
+            if (pendingLine.find (marker) != std::string::npos)
+                report (pendingLine);
 
-            line.clear();
+            pendingLine.clear();
         }
 
         return cerrBuffer->sputn (text, count);
@@ -101,6 +101,6 @@ private:
 
     std::streambuf* cerrBuffer;
     std::mutex cerrLock;
-    std::string line;
+    std::string pendingLine;
     std::atomic<int> outsideTests{ 0 };
 };
