@@ -47,7 +47,7 @@ namespace StateXml
                     advance(); // the '<' of a start tag
                     const auto name = readName();
 
-                    if (name.isEmpty() || ! readAttributes())
+                    if (! juce::XmlElement::isValidXmlName (name) || ! readAttributes())
                         return false;
 
                     if (*p == '>')
@@ -162,7 +162,8 @@ namespace StateXml
 
                     const auto name = readName();
 
-                    if (name.isEmpty())
+                    // JUCE reads names more loosely than it builds them: one it would assert on is refused.
+                    if (! juce::XmlElement::isValidXmlName (name))
                         return false;
 
                     skipSpaces();

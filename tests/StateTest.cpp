@@ -540,6 +540,8 @@ TEST (HostState, UnreadableBlobsChangeNothing)
         { "nested one level too deep", deep (StateXml::maxDepth) },
         { "nested 9000 deep", deep (9000) },
         { "instruction in an element, then text", blobOf (R"(<PARAMS mixLocked="1"><?pi x?>text</PARAMS>)") },
+        { "attribute name starting with a digit", blobOf (R"(<PARAMS mixLocked="1" 1x="2"/>)") },
+        { "element name starting with a dash", blobOf (R"(<PARAMS mixLocked="1"><-a/></PARAMS>)") },
     };
 
     for (const auto& [name, blob] : cases)
