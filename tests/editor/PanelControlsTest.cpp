@@ -1,7 +1,5 @@
 #include "PanelTestSupport.h"
 
-#include "editor/Palette.h"
-
 using namespace panel_test;
 
 namespace

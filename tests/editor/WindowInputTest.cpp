@@ -3,8 +3,6 @@
 // so that the focus moves as it does for a user.
 #include "PanelTestSupport.h"
 
-#include "editor/Palette.h"
-
 using namespace panel_test;
 
 namespace
