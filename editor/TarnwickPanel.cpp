@@ -505,9 +505,16 @@ void TarnwickPanel::askPresetName()
                                                                                 return;
 
                                                                             if (! safe->processor.savePreset (name))
-                                                                                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save preset",
-                                                                                                                        "Could not write to " + TarnwickProcessor::presetFolder().getFullPathName()); }),
+                                                                                safe->showSaveFailure(); }),
                              true);
+}
+
+void TarnwickPanel::showSaveFailure()
+{
+    // The box that showMessageBoxAsync would show, made here so that it closes with the panel too.
+    auto* box = juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow ("Save preset", "Could not write to " + TarnwickProcessor::presetFolder().getFullPathName(), "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr);
+    savePrompt = box;
+    box->enterModalState (true, nullptr, true);
 }
 
 juce::String TarnwickPanel::presetText()

@@ -111,7 +111,7 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> filterAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> processingAttachment;
 
-    /** The open save prompt, if any: it closes with the panel. */
+    /** The open save prompt or its failure box, if any: it closes with the panel. */
     juce::Component::SafePointer<juce::AlertWindow> savePrompt;
 
     /** Opens a folder in the system's file manager; tests replace it. */
@@ -122,6 +122,7 @@ private:
     void showPresets();
     void showOptions();
     void setCurveButtonColours();
+    void showSaveFailure();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnwickPanel)
 };

@@ -208,14 +208,15 @@ TEST_F (PresetBrowser, AFailedSaveSaysWhichFolderCouldNotBeWritten)
     ASSERT_NE (prompt, nullptr);
     answer (*prompt, "Lost", 1);
 
-    auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    juce::Component::SafePointer<juce::AlertWindow> box (dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()));
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Save preset");
     EXPECT_EQ (box->getDescription(), "Save preset. Could not write to " + presetFolder().getFullPathName());
     EXPECT_EQ (panel().presetText(), "Lost *");
 
-    box->exitModalState (0);
-    runMessageLoop (30);
+    // Like the prompt, the box closes with the panel.
+    closeEditor();
+    EXPECT_EQ (box, nullptr);
 }
 
 TEST_F (PresetBrowser, ThePromptClosesWithThePanelAndAMenuThatOutlivesItDoesNothing)
