@@ -3,7 +3,8 @@
 #   1. release build: unit tests on the linked processor, host-level tests on the built
 #      Tarnwick.vst3, and the soak (ten minutes of audio per filter mode);
 #   2. the same tests (without the soak) built with AddressSanitizer, LeakSanitizer and
-#      UndefinedBehaviorSanitizer, together with the libFuzzer targets;
+#      UndefinedBehaviorSanitizer and with JUCE's assertions kept and logged (the bundle's too), so
+#      that a test in which one fires fails; together with the libFuzzer targets;
 #   3. the stress test of the audio thread against the message thread under ThreadSanitizer;
 #   4. each fuzzer for a bounded time, from the seed corpus in tests/fuzz/corpus and the
 #      factory presets: host state blobs, component states through the VST3 client, preset files;
@@ -84,7 +85,7 @@ release()
 address_and_undefined()
 {
     CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTARNWICK_SANITIZERS=address,undefined -DTARNWICK_BUILD_FUZZERS=ON
+        -DTARNWICK_SANITIZERS=address,undefined -DTARNWICK_BUILD_FUZZERS=ON -DTARNWICK_JUCE_ASSERTIONS=ON
     cmake --build build-asan --parallel "$jobs"
     ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --label-exclude soak
 }

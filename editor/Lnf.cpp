@@ -2,6 +2,17 @@
 
 namespace panel
 {
+    juce::Label* Lnf::createSliderTextBox (juce::Slider& slider)
+    {
+        auto* box = LookAndFeel_V4::createSliderTextBox (slider);
+
+        // The slider makes its box editable only when it is not so already, which would also make
+        // the box want the focus: made editable here first, it keeps the setting below.
+        box->setEditable (true);
+        box->setWantsKeyboardFocus (false);
+        return box;
+    }
+
     void Lnf::drawLabel (juce::Graphics& g, juce::Label& label)
     {
         if (dynamic_cast<juce::Slider*> (label.getParentComponent()) == nullptr)

@@ -12,6 +12,11 @@ namespace panel
     public:
         void drawLabel (juce::Graphics& g, juce::Label& label) override;
 
+        /** A slider's value box that is typed into once clicked but never holds the keyboard focus
+            itself, so that the arrow keys stay with the host after an entry.
+        */
+        juce::Label* createSliderTextBox (juce::Slider& slider) override;
+
         void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
     };
 } // namespace panel

@@ -57,8 +57,12 @@ void setSkin (int index)
 {
     skinIndex().store (index);
 
-    // A skin that cannot be stored still holds for this process.
+    // A skin that cannot be stored still holds for this process. The file is replaced only once its
+    // new text is written, which File::replaceWithText would attempt (and assert on) regardless.
     const auto file = skinFile();
     file.getParentDirectory().createDirectory();
-    file.replaceWithText (juce::String (index));
+    juce::TemporaryFile replacement (file);
+
+    if (replacement.getFile().appendText (juce::String (index)))
+        replacement.overwriteTargetFileWithTemporary();
 }

@@ -196,6 +196,16 @@ TarnwickPanel::TarnwickPanel (TarnwickProcessor& processorToUse)
     cautionLabel.setColour (juce::Label::textColourId, juce::Colour (0xFFFF5C5C));
     addChildComponent (cautionLabel);
 
+    // Keys belong to the host unless the user is typing into a text field: a control that kept the
+    // focus after a click would take the Return or the space bar meant for the host.
+    for (auto* child : getChildren())
+    {
+        child->setWantsKeyboardFocus (false);
+        child->setMouseClickGrabsKeyboardFocus (false);
+    }
+
+    addMouseListener (this, true);
+
     setSize (960, 600);
     timerCallback();
     startTimer (100);
@@ -206,6 +216,9 @@ TarnwickPanel::~TarnwickPanel()
     // An open menu draws with lnf, which must not be destroyed under it: menus close with the panel.
     // JUCE closes only all of this module's menus at once; the one the user has open is this one's.
     juce::PopupMenu::dismissAllActiveMenus();
+
+    // The prompt acts on this panel's processor; once the panel has gone it has nothing to save into.
+    delete savePrompt.getComponent();
 
     // No child may still refer to lnf while the members are destroyed.
     setLookAndFeel (nullptr);
@@ -313,6 +326,14 @@ void TarnwickPanel::resized()
         knobs[i].label.setBounds (cell.removeFromTop (20));
         knobs[i].slider.setBounds (cell.reduced (4, 0));
     }
+}
+
+void TarnwickPanel::mouseDown (const juce::MouseEvent& e)
+{
+    auto* focused = getCurrentlyFocusedComponent();
+
+    if (focused != nullptr && isParentOf (focused) && focused != e.eventComponent && ! focused->isParentOf (e.eventComponent))
+        focused->giveAwayKeyboardFocus();
 }
 
 //==============================================================================
@@ -470,18 +491,36 @@ void TarnwickPanel::askPresetName()
     prompt->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    // JUCE deletes the prompt after this callback has run.
+    // The buttons answer their keys from the name field, which alone takes the focus, with its text
+    // selected, so that a typed name replaces the old one.
+    for (auto* child : prompt->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->setWantsKeyboardFocus (false);
+
+    savePrompt = prompt;
+
+    // JUCE deletes the prompt after this callback has run, unless the panel deleted it first.
     prompt->enterModalState (true, juce::ModalCallbackFunction::create ([safe = SafePointer<TarnwickPanel> (this), prompt] (int result)
                                                                         {
+                                                                            if (safe == nullptr || result != 1)
+                                                                                return;
+
                                                                             const auto name = prompt->getTextEditorContents ("name").trim();
 
-                                                                            if (safe == nullptr || result != 1 || name.isEmpty())
+                                                                            if (name.isEmpty())
                                                                                 return;
 
                                                                             if (! safe->processor.savePreset (name))
-                                                                                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save preset",
-                                                                                                                        "Could not write to " + TarnwickProcessor::presetFolder().getFullPathName()); }),
+                                                                                safe->showSaveFailure(); }),
                              true);
+}
+
+void TarnwickPanel::showSaveFailure()
+{
+    // The box that showMessageBoxAsync would show, made here so that it closes with the panel too.
+    auto* box = juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow ("Save preset", "Could not write to " + TarnwickProcessor::presetFolder().getFullPathName(), "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr);
+    savePrompt = box;
+    box->enterModalState (true, nullptr, true);
 }
 
 juce::String TarnwickPanel::presetText()

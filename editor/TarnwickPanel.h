@@ -54,6 +54,11 @@ public:
     void resized() override;
     void timerCallback() override;
 
+    /** Receives the presses of every child too: a press beside the text field being typed into
+        ends the entry, since the controls take no focus from it.
+    */
+    void mouseDown (const juce::MouseEvent& e) override;
+
     /** Copies the palette and the current skin into the look and feel and the curve buttons. */
     void applySkin();
 
@@ -107,6 +112,9 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> filterAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> processingAttachment;
 
+    /** The open save prompt or its failure box, if any: it closes with the panel. */
+    juce::Component::SafePointer<juce::AlertWindow> savePrompt;
+
     /** Opens a folder in the system's file manager; tests replace it. */
     std::function<void (const juce::File&)> revealFolder = showFolder;
 
@@ -114,6 +122,7 @@ private:
     void showPresets();
     void showOptions();
     void setCurveButtonColours();
+    void showSaveFailure();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnwickPanel)
 };

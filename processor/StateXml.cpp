@@ -98,7 +98,7 @@ namespace StateXml
                     advance(); // the '<' of a start tag
                     const auto name = readName();
 
-                    if (name.isEmpty() || ! readAttributes())
+                    if (! juce::XmlElement::isValidXmlName (name) || ! readAttributes())
                         return false;
 
                     if (*p == '>')
@@ -213,7 +213,8 @@ namespace StateXml
 
                     const auto name = readName();
 
-                    if (name.isEmpty())
+                    // JUCE reads names more loosely than it builds them: one it would assert on is refused.
+                    if (! juce::XmlElement::isValidXmlName (name))
                         return false;
 
                     skipSpaces();
@@ -377,6 +378,17 @@ namespace StateXml
             }
         };
 
+        /** Removes the text between elements, which a state never holds and a juce::ValueTree has no
+            place for (its reader asserts on it). The checker has bounded the depth.
+        */
+        void dropText (juce::XmlElement& element)
+        {
+            element.deleteAllTextElements();
+
+            for (auto* child : element.getChildIterator())
+                dropText (*child);
+        }
+
         std::unique_ptr<juce::XmlElement> parseUtf8 (const char* utf8, size_t numBytes)
         {
             // The text ends at its first zero byte, as a juce::String made from it would.
@@ -390,7 +402,12 @@ namespace StateXml
             if (! Checker (text.getCharPointer()).isWellFormed())
                 return {};
 
-            return juce::parseXML (text);
+            auto xml = juce::parseXML (text);
+
+            if (xml != nullptr)
+                dropText (*xml);
+
+            return xml;
         }
     } // namespace
 

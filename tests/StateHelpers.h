@@ -35,20 +35,26 @@ namespace StateHelpers
         return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
     }
 
-    /** A blob in the host-state wrapper around any text: magic, length, text, closing zero. */
-    inline juce::MemoryBlock blobOf (const juce::String& text)
+    /** A blob in the host-state wrapper around any bytes: magic, length, bytes, closing zero. */
+    inline juce::MemoryBlock blobOfBytes (const std::string& bytes)
     {
         juce::MemoryBlock blob;
 
         {
             juce::MemoryOutputStream out (blob, false);
             out.writeInt (0x21324356);
-            out.writeInt ((int) text.getNumBytesAsUTF8());
-            out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            out.writeInt ((int) bytes.size());
+            out.write (bytes.data(), bytes.size());
             out.writeByte (0);
         }
 
         return blob;
+    }
+
+    /** A blob in the host-state wrapper around any text. */
+    inline juce::MemoryBlock blobOf (const juce::String& text)
+    {
+        return blobOfBytes (text.toStdString());
     }
 
     /** A "PARAMS" tree from XML text written in a test. */

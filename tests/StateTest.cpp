@@ -565,12 +565,14 @@ TEST (HostState, UnreadableBlobsChangeNothing)
         { "unknown entity", blobOf (R"(<PARAMS mixLocked="1">&</PARAMS>;</PARAMS>)") },
         { "raw < in an attribute", blobOf (R"(<PARAMS mixLocked="1" presetName="a<b"/>)") },
         { "reference to no character", blobOf (R"(<PARAMS mixLocked="1" presetName="&#0;&#x110000;"/>)") },
-        { "invalid UTF-8", blobOf (R"(<PARAMS mixLocked="1" presetName=")" + juce::String::fromUTF8 ("\xc3", 1) + R"("/>)") },
+        { "invalid UTF-8", blobOfBytes (R"(<PARAMS mixLocked="1" presetName=")" + std::string ("\xc3") + R"("/>)") },
         { "self-referencing entity", blobOf (R"(<!DOCTYPE PARAMS [<!ENTITY a "x&a;">]><PARAMS mixLocked="1" presetName="&a;"/>)") },
         { "entity explosion", blobOf (R"(<!DOCTYPE PARAMS [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]><PARAMS mixLocked="1" presetName="&b;"/>)") },
         { "nested one level too deep", deep (StateXml::maxDepth) },
         { "nested 9000 deep", deep (9000) },
         { "instruction in an element, then text", blobOf (R"(<PARAMS mixLocked="1"><?pi x?>text</PARAMS>)") },
+        { "attribute name starting with a digit", blobOf (R"(<PARAMS mixLocked="1" 1x="2"/>)") },
+        { "element name starting with a dash", blobOf (R"(<PARAMS mixLocked="1"><-a/></PARAMS>)") },
     };
 
     for (const auto& [name, blob] : cases)

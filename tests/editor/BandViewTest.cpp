@@ -1,5 +1,5 @@
-#include "PanelTestSupport.h"
 #include "editor/BandView.h"
+#include "PanelTestSupport.h"
 #include "editor/Palette.h"
 #include "processor/TarnwickProcessor.h"
 
@@ -52,6 +52,15 @@ namespace
     struct BandViewTest : public testing::Test
     {
         BandViewTest() { view.setSize (viewWidth, viewHeight); }
+
+        /** Puts the view in a window of its own: the value editor takes the keyboard focus, which
+            only a component on the screen can have.
+        */
+        void showOnScreen()
+        {
+            view.addToDesktop (0);
+            view.setVisible (true);
+        }
 
         float value (int band, int slot = 0, int curve = -1)
         {
@@ -343,7 +352,8 @@ TEST_F (BandViewTest, TimerRepaintsTheWholeViewWhileNothingChanges)
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     counting.paints = 0;
-    EXPECT_TRUE (panel_test::runMessageLoopUntil ([&counting] { return counting.paints >= 5; }));
+    EXPECT_TRUE (panel_test::runMessageLoopUntil ([&counting]
+                                                  { return counting.paints >= 5; }));
     EXPECT_EQ (counting.clip, counting.getLocalBounds());
 }
 
@@ -513,7 +523,8 @@ TEST_F (BandViewTest, BrushPullsByAGaussianAndKeepsPullingWhileHeld)
     // The real timer pulls too, and stops once the button is up.
     press (at (12, 0.0f));
     auto before = value (12);
-    EXPECT_TRUE (panel_test::runMessageLoopUntil ([&] { return value (12) < before - 0.01f; }));
+    EXPECT_TRUE (panel_test::runMessageLoopUntil ([&]
+                                                  { return value (12) < before - 0.01f; }));
 
     release (at (12, 0.0f));
     auto afterRelease = value (12);
@@ -678,6 +689,7 @@ TEST_F (BandViewTest, CopyToAllBandsTakesTheValueWhenChosen)
 
 TEST_F (BandViewTest, ValueEditorWritesTheTypedValueOfTheShownCurve)
 {
+    showOnScreen();
     struct Case
     {
         int curve;
@@ -718,6 +730,7 @@ TEST_F (BandViewTest, ValueEditorWritesTheTypedValueOfTheShownCurve)
 
 TEST_F (BandViewTest, SetAllBandsFromTheMenuSkipsLockedBands)
 {
+    showOnScreen();
     processor.curveSlots[0][0][3].store (0.25f);
     lock (7);
 
@@ -737,6 +750,7 @@ TEST_F (BandViewTest, SetAllBandsFromTheMenuSkipsLockedBands)
 
 TEST_F (BandViewTest, ValueEditorSitsOverItsBandInsideTheView)
 {
+    showOnScreen();
     const std::pair<int, int> lefts[] = { { 0, 0 }, { 3, 166 }, { 15, 844 } };
 
     for (auto [band, x] : lefts)
@@ -752,9 +766,7 @@ TEST_F (BandViewTest, ValueEditorSitsOverItsBandInsideTheView)
 
 TEST_F (BandViewTest, EscapeAndLostFocusCloseTheValueEditorWithoutWriting)
 {
-    view.setBounds (0, 0, viewWidth, viewHeight);
-    view.addToDesktop (0);
-    view.setVisible (true);
+    showOnScreen();
     processor.curveSlots[0][0][2].store (0.25f);
 
     view.openValueEditor (2, false);

@@ -1,3 +1,4 @@
+#include "JuceAssertions.h"
 #include "ScopedApplicationData.h"
 #include "x11/WindowManagerAtoms.h"
 
@@ -7,12 +8,18 @@
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    JuceAssertionCheck assertions;
+    int result = 0;
 
-    // The skin and the presets are user-wide files: no test may read or write the real ones.
-    ScopedApplicationData applicationData;
+    {
+        // The skin and the presets are user-wide files: no test may read or write the real ones.
+        ScopedApplicationData applicationData;
 
-    // Menus and message boxes open real windows, on a display that may have no window manager.
-    createWindowManagerAtoms();
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+        // Menus and message boxes open real windows, on a display that may have no window manager.
+        createWindowManagerAtoms();
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    return assertions.result (result);
 }

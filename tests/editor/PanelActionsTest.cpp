@@ -231,3 +231,56 @@ TEST_F (PanelActions, ASkinChosenInOneEditorReachesEveryOpenEditor)
     other.reset();
     setSkin (previous);
 }
+
+TEST_F (PanelActions, TheSkinSetsTheWholeColourTableOfTheLookAndFeel)
+{
+    const auto previous = getSkin();
+    setSkin (3);
+    panel().applySkin();
+    const auto s = skinColours[3];
+
+    const std::pair<int, juce::Colour> expected[]{
+        { juce::TextButton::buttonColourId, Palette::surface },
+        { juce::TextButton::buttonOnColourId, s },
+        { juce::TextButton::textColourOffId, Palette::text },
+        { juce::TextButton::textColourOnId, Palette::background },
+        { juce::ComboBox::outlineColourId, Palette::line },
+        { juce::ComboBox::backgroundColourId, Palette::surface },
+        { juce::Slider::rotarySliderFillColourId, s },
+        { juce::Slider::rotarySliderOutlineColourId, Palette::line },
+        { juce::Slider::thumbColourId, Palette::text },
+        { juce::Slider::trackColourId, s },
+        { juce::Slider::backgroundColourId, Palette::line },
+        { juce::Slider::textBoxOutlineColourId, juce::Colour (0x99C9CCD6) },
+        { juce::Slider::textBoxTextColourId, Palette::text },
+        { juce::Label::textColourId, Palette::text },
+        { juce::PopupMenu::backgroundColourId, Palette::surface },
+    };
+
+    juce::StringArray wanted, found;
+
+    for (const auto& [id, colour] : expected)
+    {
+        const auto name = juce::String::toHexString (id) + ": ";
+        wanted.add (name + colour.toDisplayString (true));
+        found.add (name + panel().lnf.findColour (id).toDisplayString (true));
+    }
+
+    EXPECT_EQ (found.joinIntoString ("\n"), wanted.joinIntoString ("\n"));
+    setSkin (previous);
+}
+
+TEST_F (PanelActions, ThePanelsOwnTimerKeepsItInStepWithTheProcessor)
+{
+    auto& p = panel();
+    ASSERT_FALSE (p.undoIcon.isEnabled());
+    ASSERT_FALSE (p.caution.isVisible());
+
+    AudioTest::setParameter (processor, "tonal", 1.0f);
+    AudioTest::setParameter (processor, "release", 1.0f);
+    processor.mixLocked = true;
+
+    // No tick by hand: only the panel's timer can make these true.
+    EXPECT_TRUE (runMessageLoopUntil ([&p]
+                                      { return p.undoIcon.isEnabled() && p.caution.isVisible() && p.lockIcon.getToggleState(); }));
+}

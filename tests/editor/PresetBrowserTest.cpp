@@ -189,7 +189,8 @@ TEST_F (PresetBrowser, TheBoxShowsTheLoadedNameAndMarksAChange)
 
     choose (panel().presetMenu(), user ("Alpha"));
     EXPECT_EQ (panel().presetText(), "Alpha");
-    EXPECT_TRUE (runMessageLoopUntil ([this] { return panel().presetBox.text == "Alpha"; }));
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return panel().presetBox.text == "Alpha"; }));
 
     AudioTest::setParameter (processor, "feedback", 80.0f);
     EXPECT_EQ (panel().presetText(), "Alpha *");
@@ -245,17 +246,18 @@ TEST_F (PresetBrowser, AFailedSaveSaysWhichFolderCouldNotBeWritten)
     ASSERT_NE (prompt, nullptr);
     answer (*prompt, "Lost", 1);
 
-    auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    juce::Component::SafePointer<juce::AlertWindow> box (dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()));
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Save preset");
     EXPECT_EQ (box->getDescription(), "Save preset. Could not write to " + presetFolder().getFullPathName());
     EXPECT_EQ (panel().presetText(), "Lost *");
 
-    box->exitModalState (0);
-    runMessageLoop (30);
+    // Like the prompt, the box closes with the panel.
+    closeEditor();
+    EXPECT_EQ (box, nullptr);
 }
 
-TEST_F (PresetBrowser, APromptOrMenuThatOutlivesThePanelDoesNothing)
+TEST_F (PresetBrowser, ThePromptClosesWithThePanelAndAMenuThatOutlivesItDoesNothing)
 {
     writeUserPreset ("Alpha");
     const auto presetMenu = panel().presetMenu();
@@ -271,14 +273,13 @@ TEST_F (PresetBrowser, APromptOrMenuThatOutlivesThePanelDoesNothing)
     EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
 
     panel().askPresetName();
-    auto* prompt = openPrompt();
+    juce::Component::SafePointer<juce::AlertWindow> prompt (openPrompt());
     ASSERT_NE (prompt, nullptr);
 
+    // The prompt closes with the panel: it could save into nothing.
     closeEditor();
+    EXPECT_EQ (prompt, nullptr);
     runMessageLoop (50);
-
-    answer (*prompt, "After", 1);
-    EXPECT_FALSE (presetFolder().getChildFile ("After.tkpreset").exists());
 
     const auto skin = getSkin();
     choose (presetMenu, user ("Alpha"));

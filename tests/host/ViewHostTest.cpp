@@ -1,6 +1,7 @@
 // The editor as a host sees it: its view attached to a real window of the host's own, sized through
 // the view's interface, driven by the window system's pointer. Needs a display (Xvfb in CI).
 #include "HostTestSupport.h"
+#include "ScopedApplicationData.h"
 
 #include "host/ViewHost.h"
 #include "host/Vst3Sdk.h"
@@ -345,4 +346,44 @@ TEST (HostView, TheWindowsPointerMovesAKnobAndDrawsACurve)
 
     host->runFor (settleMilliseconds);
     EXPECT_EQ (host->getDirtyReports(), 1) << "once per stroke";
+}
+
+TEST (HostView, ClosingTheViewAndTheHostWithTheSavePromptOpenTakesThePromptAlong)
+{
+    // An empty preset folder, so that the User menu holds only its fixed items.
+    ScopedApplicationData applicationData;
+
+    {
+        auto host = loadView();
+        ASSERT_TRUE (host != nullptr && openView (*host));
+        ASSERT_EQ (viewSize (*host), juce::Rectangle<int> (960, 600)) << notTheDesignedEditor;
+
+        const auto click = [&] (juce::Point<int> p)
+        {
+            host->drag (p, p);
+            host->runFor (settleMilliseconds);
+        };
+
+        // The middle of the window, where the prompt opens over the band view.
+        const auto middle = [&]
+        { return host->getWindow().capture().getClippedImage ({ 330, 230, 300, 140 }).createCopy(); };
+        const auto before = middle();
+
+        // The preset box, "User" in its menu, then "Save preset..." in the sub-menu: the prompt opens.
+        click ({ 712, 60 });
+        click ({ 712, 110 });
+        click ({ 870, 141 });
+
+        const auto prompt = middle();
+        int changed = 0;
+        for (int y = 0; y < prompt.getHeight(); ++y)
+            for (int x = 0; x < prompt.getWidth(); ++x)
+                changed += prompt.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
+        ASSERT_GT (changed, prompt.getWidth() * prompt.getHeight() / 2) << "the save prompt did not open";
+
+        // The host closes the view and ends: the prompt goes with the editor, and no JUCE assertion
+        // fires in the module (a build with them fails this test on any).
+        host->closeView();
+        host->runFor (settleMilliseconds);
+    }
 }

@@ -51,7 +51,10 @@ std::unique_ptr<PluginHost> PluginHost::load (const juce::File& bundle, juce::St
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> descriptions;
 
-    if (path.exists())
+    // JUCE's hosting asserts on a bundle whose module does not load, so that is tried first.
+    juce::String moduleError;
+
+    if (path.exists() && PluginModule::open (bundle, moduleError) != nullptr)
         format.findAllTypesForFile (descriptions, path.getFullPathName());
 
     if (descriptions.isEmpty())
