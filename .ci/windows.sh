@@ -8,10 +8,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/report-failures.sh
+source .ci/cpu-time.sh
 
 build=build-win
 started=$(date +%s)
-stage() { echo "=== windows: $1 ($(( $(date +%s) - started )) s)"; }
+stage() { echo "=== windows: $1 ($(( $(date +%s) - started )) s, CPU $(cpu_seconds) s so far)"; }
 
 stage "static libraries"
 tools/windows/build-deps.sh "$build"
