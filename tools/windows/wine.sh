@@ -16,7 +16,12 @@ export WINEDEBUG=fixme-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask for a display.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-WINE=/usr/lib/wine/wine64
+# Without address space randomisation. Wine's loader keeps the top 32 MB of the address space for
+# itself, but the kernel places the stack there in about one start of 1500; Wine then lays its own
+# tables into the small range beside Windows' shared user data page, and the program ends before
+# it starts ("failed to map the shared user data", status 1). The fixed layout keeps the stack
+# above that range every time.
+WINE="setarch $(uname -m) --addr-no-randomize /usr/lib/wine/wine64"
 
 if [ ! -f "$WINEPREFIX.ready" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
@@ -24,7 +29,7 @@ if [ ! -f "$WINEPREFIX.ready" ]; then
     # whoever called first, which would wait for them.
     flock "$WINEPREFIX.lock" sh -c '
         [ -f "$WINEPREFIX.ready" ] && exit 0
-        if ! "$0" wineboot --init >"$WINEPREFIX.log" 2>&1; then
+        if ! $0 wineboot --init >"$WINEPREFIX.log" 2>&1; then
             echo "wine.sh: could not create the Wine prefix $WINEPREFIX:" >&2
             cat "$WINEPREFIX.log" >&2
             exit 1
@@ -32,4 +37,4 @@ if [ ! -f "$WINEPREFIX.ready" ]; then
         touch "$WINEPREFIX.ready"' "$WINE"
 fi
 
-exec "$WINE" "$@"
+exec $WINE "$@"
