@@ -73,7 +73,7 @@ stage()
     started=$(date +%s)
     cpu=$(cpu_seconds)
     "$@"
-    timings+=("$(printf '%-40s %5d s  (CPU %6d s)' "$name" $(($(date +%s) - started)) $(($(cpu_seconds) - cpu)))")
+    timings+=("$(printf '%-44s %5d s  (CPU %6d s)' "$name" $(($(date +%s) - started)) $(($(cpu_seconds) - cpu)))")
 }
 
 release()
@@ -150,4 +150,4 @@ stage "Windows cross build and tests under Wine" .ci/windows.sh
 echo
 echo "=== All tests passed"
 printf '%s\n' "${timings[@]}"
-printf '%-40s %5d s  (CPU %6d s, %d cores)\n' "Total" $(($(date +%s) - run_started)) "$(cpu_seconds)" "$(nproc)"
+printf '%-44s %5d s  (CPU %6d s, %d cores)\n' "Total" $(($(date +%s) - run_started)) "$(cpu_seconds)" "$(nproc)"
