@@ -17,6 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source .ci/report-failures.sh
+source .ci/cpu-time.sh
 
 jobs="${TARNWICK_JOBS:-$(nproc)}"
 fuzz_seconds="${TARNWICK_FUZZ_SECONDS:-60}"
@@ -66,13 +67,14 @@ run_started=$(date +%s)
 
 stage()
 {
-    local name="$1" started
+    local name="$1" started cpu
     shift
     echo
     echo "=== $name"
     started=$(date +%s)
+    cpu=$(cpu_seconds)
     "$@"
-    timings+=("$(printf '%-40s %5d s' "$name" $(($(date +%s) - started)))")
+    timings+=("$(printf '%-44s %5d s  (CPU %6d s)' "$name" $(($(date +%s) - started)) $(($(cpu_seconds) - cpu)))")
 }
 
 release()
@@ -149,4 +151,4 @@ stage "Windows cross build and tests under Wine" .ci/windows.sh
 echo
 echo "=== All tests passed"
 printf '%s\n' "${timings[@]}"
-printf '%-40s %5d s\n' "Total" $(($(date +%s) - run_started))
+printf '%-44s %5d s  (CPU %6d s, %d cores)\n' "Total" $(($(date +%s) - run_started)) "$(cpu_seconds)" "$(nproc)"

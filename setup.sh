@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 tools/install-deps.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build --parallel
+# The bundle and the host that renders through it; the tests are ./run-tests.sh's to build.
+cmake --build build --parallel --target Tarnwick_VST3 TarnwickHost
 
 bundle=build/Tarnwick_artefacts/Release/VST3/Tarnwick.vst3
 mkdir -p "$HOME/.vst3"

@@ -8,10 +8,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/report-failures.sh
+source .ci/cpu-time.sh
 
 build=build-win
 started=$(date +%s)
-stage() { echo "=== windows: $1 ($(( $(date +%s) - started )) s)"; }
+stage() { echo "=== windows: $1 ($(( $(date +%s) - started )) s, CPU $(cpu_seconds) s so far)"; }
 
 stage "static libraries"
 tools/windows/build-deps.sh "$build"
@@ -38,9 +39,12 @@ timeout 30 /usr/lib/wine/wineserver --wait || /usr/lib/wine/wineserver --kill ||
 /usr/lib/wine/wineserver --persistent
 trap '/usr/lib/wine/wineserver --kill' EXIT
 # Wine's own services start with the first program of a session and keep its output open: started
-# here, they hold /dev/null rather than the pipe of whichever test came first, which CTest would
+# here, they hold a log file rather than the pipe of whichever test came first, which CTest would
 # otherwise wait on for ever.
-tools/windows/wine.sh "$WINEPREFIX" wineboot --init >/dev/null 2>&1 </dev/null
+if ! tools/windows/wine.sh "$WINEPREFIX" wineboot --init >"$build/wine-session.log" 2>&1 </dev/null; then
+    cat "$build/wine-session.log" >&2
+    exit 1
+fi
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 
 stage "done"

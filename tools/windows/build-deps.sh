@@ -25,7 +25,7 @@ build=$(cd "$1" && pwd)
 deps=$build/deps
 prefix=$deps/prefix
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
-jobs=${TARNWICK_JOBS:-4}
+jobs=${TARNWICK_JOBS:-$(nproc)}
 
 key=$({
     cat "$0" "$toolchain"
@@ -97,7 +97,7 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-build_and_install()
+configure()
 {
     local name=$1 source=$2
     shift 2
@@ -109,17 +109,25 @@ build_and_install()
         -DCMAKE_INSTALL_PREFIX="$prefix" \
         "${launcher[@]}" \
         "$@"
-    cmake --build "$deps/build/$name" -j "$jobs"
-    cmake --install "$deps/build/$name"
+}
+
+build_and_install()
+{
+    configure "$@"
+    cmake --build "$deps/build/$1" -j "$jobs"
+    cmake --install "$deps/build/$1"
 }
 
 # No SIMD: it needs an assembler more, and nothing in the plug-in decodes JPEG images at speed.
+# Only the library is built: the install would want the command-line tools too, so its files are
+# copied by hand, with libjpeg's internals (JPEG_INTERNALS), which JUCE reaches into.
 jpeg_source=$(echo "$deps"/src/libjpeg-turbo-*/)
-build_and_install jpeg "$jpeg_source" \
+configure jpeg "$jpeg_source" \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
-
-# JUCE reaches into libjpeg's internals (JPEG_INTERNALS), which the install leaves out.
-cp "$jpeg_source/jpegint.h" "$prefix/include/"
+cmake --build "$deps/build/jpeg" -j "$jobs" --target jpeg-static
+mkdir -p "$prefix/include" "$prefix/lib"
+cp "$deps/build/jpeg/libjpeg.a" "$prefix/lib/"
+cp "$deps/build/jpeg/jconfig.h" "$jpeg_source"/{jpeglib.h,jmorecfg.h,jerror.h,jpegint.h} "$prefix/include/"
 
 # JUCE includes jpeglib.h inside a namespace of its own, after windows.h, and names that
 # namespace's boolean; jconfig.h would skip the typedef because windows.h has one already. Both
@@ -130,9 +138,11 @@ build_and_install png "$(echo "$deps"/src/libpng1.6-*/)" \
     -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
     -DZLIB_USE_STATIC_LIBS=ON
 
-# FFTW picks its SSE2, AVX, AVX2 or AVX-512 codelets at run time from what the processor has.
-# Windows keeps the stack 16-byte aligned only, and this GCC may spill wider vectors to it with
-# aligned moves; the assembler turns every aligned vector move into an unaligned one.
+# Single precision, static, with the vector code that the Linux bundle's FFTW (Debian's) has:
+# SSE2 and AVX, picked at run time from what the processor has. Each further instruction set
+# would compile most of FFTW's codelets once more, the larger part of its build. Windows keeps the
+# stack 16-byte aligned only, and this GCC may spill wider vectors to it with aligned moves; the
+# assembler turns every aligned vector move into an unaligned one.
 fftw_source=$(echo "$deps"/src/fftw3-*/)
 mkdir -p "$deps/build/fftw"
 (
@@ -141,12 +151,13 @@ mkdir -p "$deps/build/fftw"
         CC="${launcher:+ccache }x86_64-w64-mingw32-gcc-posix" \
         CFLAGS="-O2 -Wa,-muse-unaligned-vector-move" \
         --enable-float --enable-static --disable-shared --disable-fortran --disable-doc --with-our-malloc \
-        --enable-sse2 --enable-avx --enable-avx2 --enable-avx512
+        --enable-sse2 --enable-avx
     make -j "$jobs"
     make install
 )
 
-build_and_install googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+# GoogleTest without GoogleMock, which no test uses.
+build_and_install googletest /usr/src/googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
 
 echo "$key" >"$prefix/.key"
 echo "Windows dependencies installed in $prefix"
