@@ -600,12 +600,6 @@ TEST (BandValueParser, ReadsTypedValues)
 //==============================================================================
 namespace
 {
-    /** The popup menu open now: JUCE shows it as the topmost modal component. */
-    juce::Component* openMenu()
-    {
-        return juce::ModalComponentManager::getInstance()->getModalComponent (0);
-    }
-
     juce::StringArray menuTitles (juce::Component& menu)
     {
         juce::StringArray titles;
@@ -661,7 +655,7 @@ TEST_F (BandViewTest, RightClickOpensTheBandMenuAndChangesNothing)
         drag (at (5, 0.9f), right);
         release (at (5, 0.9f));
 
-        auto* menu = openMenu();
+        auto* menu = panel_test::openMenu();
         ASSERT_NE (menu, nullptr);
         EXPECT_EQ (menuTitles (*menu), juce::StringArray ("Band 4: 250 ms", "Set value...", "Set all bands...", "Copy this value to all bands"));
         closeMenus();
@@ -679,7 +673,7 @@ TEST_F (BandViewTest, CopyToAllBandsTakesTheValueWhenChosen)
     press (at (3, 0.5f), right);
     processor.curveSlots[0][0][3].store (0.4f);
 
-    auto* menu = openMenu();
+    auto* menu = panel_test::openMenu();
     ASSERT_NE (menu, nullptr);
     choose (*menu, "Copy this value to all bands");
 
@@ -735,7 +729,7 @@ TEST_F (BandViewTest, SetAllBandsFromTheMenuSkipsLockedBands)
     lock (7);
 
     press (at (3, 0.5f), right);
-    auto* menu = openMenu();
+    auto* menu = panel_test::openMenu();
     ASSERT_NE (menu, nullptr);
     choose (*menu, "Set all bands...");
 
@@ -787,7 +781,7 @@ TEST_F (BandViewTest, AMenuThatOutlivesItsViewDoesNothing)
     owned->setSize (viewWidth, viewHeight);
     owned->mouseDown (mouseEvent (*owned, at (3, 0.5f), right));
 
-    auto* menu = openMenu();
+    auto* menu = panel_test::openMenu();
     ASSERT_NE (menu, nullptr);
     owned.reset();
 

@@ -8,12 +8,6 @@ using namespace panel_test;
 
 namespace
 {
-    /** The menu open now, or its open sub-menu: JUCE makes each the topmost modal component. */
-    juce::Component* openMenu()
-    {
-        return juce::ModalComponentManager::getInstance()->getModalComponent (0);
-    }
-
     /** The colour that most pixels of a component have: a menu's background. */
     juce::Colour backgroundOf (juce::Component& component)
     {
@@ -45,8 +39,6 @@ namespace
         void expectPanelColours (const char* name, const std::function<void()>& open, int keyToSubMenu = 0)
         {
             SCOPED_TRACE (name);
-            // A menu whose process has no focused window closes at its timer's next tick: it is read
-            // before the message loop runs again.
             open();
 
             auto* menu = openMenu();
@@ -107,7 +99,7 @@ TEST_F (MenuColours, EveryMenuOfThePanelIsDrawnInItsColours)
     expectPanelColours (
         "options",
         [&]
-        { p.optionsButton.triggerClick(); runMessageLoop (10); },
+        { p.optionsButton.triggerClick(); },
         juce::KeyPress::upKey);
     expectPanelColours ("band", [&]
                         { clickAt (p.bandView, juce::ModifierKeys::rightButtonModifier, true); });
@@ -118,7 +110,6 @@ TEST_F (MenuColours, EveryMenuOfThePanelIsDrawnInItsColours)
 TEST_F (MenuColours, AnOpenMenuClosesWithThePanelWhoseLookAndFeelDrawsIt)
 {
     panel().optionsButton.triggerClick();
-    runMessageLoop (10);
     auto* menu = openMenu();
     ASSERT_NE (menu, nullptr);
     menu->keyPressed (juce::KeyPress (juce::KeyPress::upKey));

@@ -35,6 +35,21 @@ namespace panel_test
         return true;
     }
 
+    /** The menu or prompt open now (JUCE makes each the topmost modal component), once whatever opens
+        it through the message loop has landed, however long the repaints queued before it take. The
+        loop runs in small steps and stops as soon as it is there: a menu whose process has no
+        focused window closes at its timer's next tick.
+    */
+    inline juce::Component* openMenu()
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+        while (juce::Component::getCurrentlyModalComponent() == nullptr && juce::Time::getMillisecondCounter() < deadline)
+            runMessageLoop (1);
+
+        return juce::Component::getCurrentlyModalComponent();
+    }
+
     /** A click as the user makes it: delivered through the message loop, with the button's
         toggling, radio group and onClick.
     */

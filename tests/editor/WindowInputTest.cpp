@@ -95,14 +95,6 @@ namespace
             }
         }
 
-        /** The menu window that is open now, or null. */
-        static juce::Component* openMenu()
-        {
-            runMessageLoopUntil ([]
-                                 { return juce::Component::getCurrentlyModalComponent() != nullptr; });
-            return juce::Component::getCurrentlyModalComponent();
-        }
-
         /** The texts of the open menu's items, as its accessibility reads them. */
         static juce::StringArray menuItems (juce::Component& menu)
         {
