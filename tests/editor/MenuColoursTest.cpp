@@ -39,6 +39,11 @@ namespace
         void expectPanelColours (const char* name, const std::function<void()>& open, int keyToSubMenu = 0)
         {
             SCOPED_TRACE (name);
+
+            // The menu closed before leaves the modal stack through the message loop: until it has,
+            // it would be taken for the one this opens.
+            ASSERT_TRUE (runMessageLoopUntil ([]
+                                              { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
             open();
 
             auto* menu = openMenu();

@@ -133,7 +133,15 @@ namespace panel_test
     {
         ~EditorFixture() override { closeEditor(); }
 
-        void openEditor() { editor.reset (static_cast<TarnwickEditor*> (processor.createEditorIfNeeded())); }
+        void openEditor()
+        {
+            // The display's pointer rests wherever an earlier program on it left it, and a menu that
+            // opens beneath it highlights the item there, which the keys of a test then start from.
+            const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+            juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
+
+            editor.reset (static_cast<TarnwickEditor*> (processor.createEditorIfNeeded()));
+        }
 
         void closeEditor()
         {
