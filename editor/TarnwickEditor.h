@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostFocus.h"
 #include "TarnwickPanel.h"
 
 class TarnwickProcessor;
@@ -26,5 +27,7 @@ public:
     TarnwickPanel panel;
 
 private:
+    HostFocus hostFocus{ *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnwickEditor)
 };

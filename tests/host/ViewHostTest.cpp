@@ -387,3 +387,72 @@ TEST (HostView, ClosingTheViewAndTheHostWithTheSavePromptOpenTakesThePromptAlong
         host->runFor (settleMilliseconds);
     }
 }
+
+#if JUCE_LINUX
+TEST (HostView, KeysStayWithTheHostUnlessTheUserTypes)
+{
+    auto host = loadView();
+    ASSERT_TRUE (host != nullptr && openView (*host));
+    ASSERT_EQ (viewSize (*host), juce::Rectangle<int> (960, 600)) << notTheDesignedEditor;
+
+    using Focus = NativeWindow::Focus;
+    auto& window = host->getWindow();
+
+    const auto focusBecomes = [&] (Focus expected)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+        while (window.getFocus() != expected && juce::Time::getMillisecondCounter() < deadline)
+            host->runFor (10);
+
+        return window.getFocus() == expected;
+    };
+
+    // The user has clicked the host's window before moving to the plug-in's.
+    window.takeFocus();
+    ASSERT_TRUE (focusBecomes (Focus::window));
+
+    const auto pointAt = [] (int band, float value)
+    {
+        return juce::Point<int> (24 + 57 * band + 28, 116 + juce::roundToInt (248.0f * (1.0f - value)));
+    };
+
+    struct Gesture
+    {
+        const char* name;
+        juce::Point<int> from, to;
+    };
+
+    const Gesture gestures[]{
+        { "a drag of the Feedback knob", { 267, 505 }, { 267, 445 } },
+        { "a stroke on the band view", pointAt (2, 0.8f), pointAt (6, 0.2f) },
+        { "a click on the slot button 2", { 412, 60 }, { 412, 60 } },
+        { "a click on the dice", { 829, 60 }, { 829, 60 } },
+    };
+
+    for (const auto& g : gestures)
+    {
+        host->drag (g.from, g.to);
+        EXPECT_TRUE (focusBecomes (Focus::window)) << "after " << g.name << " the host's window has not the keys";
+    }
+
+    // The Filter list stays open, with the keys, until an item is chosen from it.
+    host->drag ({ 80, 463 }, { 80, 463 });
+    host->runFor (settleMilliseconds);
+    EXPECT_NE (window.getFocus(), Focus::window) << "the open list lost the keys";
+    window.sendKey ("Escape");
+    EXPECT_TRUE (focusBecomes (Focus::window)) << "after the list closed";
+
+    // The Feedback knob's value box takes the keys for typing, and gives them back after Return.
+    const auto feedback = (juce::uint32) expectedParameterId ("feedback");
+    host->drag ({ 267, 553 }, { 267, 553 });
+    host->runFor (settleMilliseconds);
+    EXPECT_EQ (window.getFocus(), Focus::child) << "the value box does not have the keys";
+
+    for (const auto* key : { "7", "5", "Return" })
+        window.sendKey (key);
+
+    EXPECT_TRUE (focusBecomes (Focus::window)) << "after Return in the value box";
+    EXPECT_NEAR (host->getParameter (feedback), 0.75, 0.001);
+}
+#endif

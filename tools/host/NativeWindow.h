@@ -49,6 +49,26 @@ public:
     */
     void sendMouse (Mouse action, juce::Point<int> position);
 
+    /** Gives the window the keyboard focus, as a window manager does when the user clicks it. */
+    void takeFocus();
+
+    enum class Focus
+    {
+        window,
+        child,
+        elsewhere
+    };
+
+    /** Where the keyboard focus is: on this window, on a window inside it (the plug-in's view), or
+        neither.
+    */
+    Focus getFocus() const;
+
+    /** Presses and releases a key as the user's keyboard does, to whichever window has the focus:
+        a character, or "Return" or "Escape".
+    */
+    void sendKey (const juce::String& key);
+
     /** Sends what sendMouse queued and waits until the window system has taken it. */
     void flush();
 

@@ -167,6 +167,52 @@ void NativeWindow::sendMouse (Mouse action, juce::Point<int> position)
     flush();
 }
 
+void NativeWindow::takeFocus()
+{
+    XSetInputFocus (native->display, native->window, RevertToParent, CurrentTime);
+    flush();
+}
+
+NativeWindow::Focus NativeWindow::getFocus() const
+{
+    auto* display = native->display;
+    ::Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus (display, &focus, &revertTo);
+
+    if (focus == native->window)
+        return Focus::window;
+
+    // A window inside this one has the window's ancestors up to the root.
+    for (auto window = focus; window != None && window != PointerRoot && window != DefaultRootWindow (display);)
+    {
+        ::Window root = None, parent = None, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            break;
+
+        if (children != nullptr)
+            XFree (children);
+
+        if (parent == native->window)
+            return Focus::child;
+
+        window = parent;
+    }
+
+    return Focus::elsewhere;
+}
+
+void NativeWindow::sendKey (const juce::String& key)
+{
+    auto* display = native->display;
+    const auto keyCode = XKeysymToKeycode (display, XStringToKeysym (key.toRawUTF8()));
+    XTestFakeKeyEvent (display, keyCode, True, CurrentTime);
+    XTestFakeKeyEvent (display, keyCode, False, CurrentTime);
+    flush();
+}
+
 void NativeWindow::flush()
 {
     XSync (native->display, False);

@@ -178,6 +178,38 @@ void NativeWindow::sendMouse (Mouse action, juce::Point<int> position)
     }
 }
 
+void NativeWindow::takeFocus()
+{
+    SetForegroundWindow (native->window);
+    SetFocus (native->window);
+}
+
+NativeWindow::Focus NativeWindow::getFocus() const
+{
+    auto* focus = GetFocus();
+
+    if (focus == native->window)
+        return Focus::window;
+
+    return focus != nullptr && IsChild (native->window, focus) ? Focus::child : Focus::elsewhere;
+}
+
+void NativeWindow::sendKey (const juce::String& key)
+{
+    const auto virtualKey = key == "Return" ? VK_RETURN : key == "Escape" ? VK_ESCAPE
+                                                                          : LOBYTE (VkKeyScanW ((WCHAR) key[0]));
+    INPUT inputs[2]{};
+
+    for (auto& input : inputs)
+    {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = (WORD) virtualKey;
+    }
+
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput (2, inputs, sizeof (INPUT));
+}
+
 void NativeWindow::flush()
 {
     GdiFlush();
