@@ -83,7 +83,11 @@ namespace
 
         void lock (int band) { processor.bandState[band].store (CurveModel::bandLocked); }
 
-        void press (juce::Point<float> p, juce::ModifierKeys mods = left) { view.mouseDown (mouseEvent (view, p, mods)); }
+        void press (juce::Point<float> p, juce::ModifierKeys mods = left)
+        {
+            panel_test::press (&view);
+            view.mouseDown (mouseEvent (view, p, mods));
+        }
         void drag (juce::Point<float> p, juce::ModifierKeys mods = left) { view.mouseDrag (mouseEvent (view, p, mods)); }
         void release (juce::Point<float> p) { view.mouseUp (mouseEvent (view, p, {})); }
 
@@ -779,6 +783,7 @@ TEST_F (BandViewTest, AMenuThatOutlivesItsViewDoesNothing)
 {
     auto owned = std::make_unique<BandView> (processor);
     owned->setSize (viewWidth, viewHeight);
+    panel_test::press (owned.get());
     owned->mouseDown (mouseEvent (*owned, at (3, 0.5f), right));
 
     auto* menu = panel_test::openMenu();

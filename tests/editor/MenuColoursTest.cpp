@@ -89,6 +89,8 @@ TEST_F (MenuColours, EveryMenuOfThePanelIsDrawnInItsColours)
         const juce::Point<float> where (5.0f, 5.0f);
         const juce::MouseEvent event (mouse, where, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, where, now, 1, false);
 
+        press (&component);
+
         if (down)
             component.mouseDown (event);
         else
@@ -104,17 +106,17 @@ TEST_F (MenuColours, EveryMenuOfThePanelIsDrawnInItsColours)
     expectPanelColours (
         "options",
         [&]
-        { p.optionsButton.triggerClick(); },
+        { click (p.optionsButton); },
         juce::KeyPress::upKey);
     expectPanelColours ("band", [&]
                         { clickAt (p.bandView, juce::ModifierKeys::rightButtonModifier, true); });
     expectPanelColours ("filter", [&]
-                        { p.filterBox.showPopup(); });
+                        { press (&p.filterBox); p.filterBox.showPopup(); });
 }
 
 TEST_F (MenuColours, AnOpenMenuClosesWithThePanelWhoseLookAndFeelDrawsIt)
 {
-    panel().optionsButton.triggerClick();
+    click (panel().optionsButton);
     auto* menu = openMenu();
     ASSERT_NE (menu, nullptr);
     menu->keyPressed (juce::KeyPress (juce::KeyPress::upKey));

@@ -35,6 +35,43 @@ namespace panel_test
         return true;
     }
 
+    /** A small window of the test program's own, which holds the display's keyboard focus for the
+        windows of the tests that are not on the screen themselves.
+    */
+    inline juce::Component& focusWindow()
+    {
+        // Made on first use and gone with JUCE's shutdown, before the display is closed.
+        struct Window : public juce::Component,
+                        private juce::DeletedAtShutdown
+        {
+            Window()
+            {
+                setBounds (0, 0, 8, 8);
+                addToDesktop (0);
+                setVisible (true);
+            }
+        };
+
+        static auto* window = new Window();
+        return *window;
+    }
+
+    /** What the window system does at a user's press: the window under the pointer takes the
+        keyboard focus, here the window of the pressed component or else the test program's own.
+        JUCE's menus and lists close once none of the process's windows has the focus, so a test
+        that opens one presses first, as the user does: the menu then lives until the test closes
+        it, wherever the display's focus and pointer stood before and however slow the machine.
+    */
+    inline void press (juce::Component* pressed = nullptr)
+    {
+        auto* peer = pressed != nullptr && pressed->getPeer() != nullptr ? pressed->getPeer() : focusWindow().getPeer();
+
+        // JUCE reads the focus from the display when its window events arrive, so focus events
+        // that were still queued cannot take it back.
+        if (! peer->isFocused())
+            peer->toFront (true);
+    }
+
     /** The menu or prompt open now (JUCE makes each the topmost modal component), once whatever opens
         it through the message loop has landed, however long the repaints queued before it take. The
         loop runs in small steps and stops as soon as it is there: a menu whose process has no
@@ -55,6 +92,7 @@ namespace panel_test
     */
     inline void click (juce::Button& button)
     {
+        press (&button);
         button.triggerClick();
         runMessageLoop (20);
     }
@@ -141,6 +179,7 @@ namespace panel_test
             juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
 
             editor.reset (static_cast<TarnwickEditor*> (processor.createEditorIfNeeded()));
+            press();
         }
 
         void closeEditor()

@@ -155,7 +155,8 @@ TEST_F (PresetBrowser, ShowFolderLeavesNoProcessBehind)
     const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
     setenv ("PATH", bin.getFullPathName().toRawUTF8(), 1);
 
-    const auto noChildLeft = [] { return waitpid (-1, nullptr, WNOHANG) <= 0; };
+    const auto noChildLeft = []
+    { return waitpid (-1, nullptr, WNOHANG) <= 0; };
 
     panel().revealFolder = showFolder;
     choose (panel().presetMenu(), user ("Show folder"));
@@ -173,7 +174,8 @@ TEST_F (PresetBrowser, ShowFolderLeavesNoProcessBehind)
     ASSERT_TRUE (folder.createDirectory());
     showFolder (folder);
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return record.existsAsFile(); }));
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return record.existsAsFile(); }));
     EXPECT_EQ (record.loadFileAsString(), "1\n" + folder.getFullPathName() + "\n");
     runMessageLoop (100);
     EXPECT_TRUE (noChildLeft());
@@ -268,6 +270,7 @@ TEST_F (PresetBrowser, ThePromptClosesWithThePanelAndAMenuThatOutlivesItDoesNoth
     const auto now = juce::Time::getCurrentTime();
     auto& box = panel().presetBox;
     const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    press (&box);
     box.mouseUp ({ mouse, { 5.0f, 5.0f }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &box, &box, now, { 5.0f, 5.0f }, now, 1, false });
     runMessageLoop (50);
     EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore);

@@ -115,7 +115,8 @@ TEST (PresetBox, PollsItsTextAndCountsOnlyReleasesInside)
     { ++clicks; };
 
     EXPECT_TRUE (box.text.isEmpty());
-    EXPECT_TRUE (runMessageLoopUntil ([&polls] { return polls >= 2; }));
+    EXPECT_TRUE (runMessageLoopUntil ([&polls]
+                                      { return polls >= 2; }));
     EXPECT_EQ (box.text, "Room Clean");
 
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();

@@ -14,9 +14,7 @@ namespace
             openEditor();
             editor->addToDesktop (0);
             editor->setVisible (true);
-            editor->toFront (true);
-            runMessageLoopUntil ([this]
-                                 { return editor->getPeer()->isFocused(); });
+            panel_test::press (editor.get());
         }
 
         ~WindowInput() override
@@ -61,6 +59,7 @@ namespace
             };
 
             send (*points.begin(), {});
+            panel_test::press (&peer->getComponent());
 
             for (auto p : points)
                 send (p, buttons);
