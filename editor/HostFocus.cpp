@@ -61,9 +61,10 @@ namespace
         /** A window of this process's JUCE windows: an editor's, a menu's or a prompt's. */
         bool isOurs (::Window window) const
         {
-            for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-                if (isWithin (window, (::Window) juce::ComponentPeer::getPeer (i)->getNativeHandle()))
-                    return true;
+            for (; window != None && window != root; window = getParent (window))
+                for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+                    if (window == (::Window) juce::ComponentPeer::getPeer (i)->getNativeHandle())
+                        return true;
 
             return false;
         }
