@@ -376,6 +376,9 @@ void TarnwickPanel::applySkin()
         { juce::Slider::textBoxTextColourId, Palette::text },
         { juce::Label::textColourId, Palette::text },
         { juce::PopupMenu::backgroundColourId, Palette::surface },
+        // The item under the pointer, and a list's current one, as a button that is on.
+        { juce::PopupMenu::highlightedBackgroundColourId, s },
+        { juce::PopupMenu::highlightedTextColourId, Palette::background },
     };
 
     for (const auto& [id, colour] : colours)

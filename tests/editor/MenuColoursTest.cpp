@@ -114,6 +114,89 @@ TEST_F (MenuColours, EveryMenuOfThePanelIsDrawnInItsColours)
                         { press (&p.filterBox); p.filterBox.showPopup(); });
 }
 
+// The item under the pointer and a list's current item are marked as a button that is on: the skin's
+// colour behind the panel's dark text.
+TEST_F (MenuColours, TheHighlightedItemStandsOutInTheSkinsColour)
+{
+    auto& p = panel();
+    const auto previousSkin = getSkin();
+
+    struct Case
+    {
+        int skin;
+        bool filterList; // else the Options menu
+    };
+
+    const Case cases[]{ { 0, false }, { 2, false }, { 5, false }, { 1, true } };
+
+    for (const auto& c : cases)
+    {
+        const juce::String name (c.filterList ? "filter" : "options");
+        SCOPED_TRACE (name + " in " + skinNames[c.skin]);
+        setSkin (c.skin);
+        p.applySkin();
+
+        ASSERT_TRUE (runMessageLoopUntil ([]
+                                          { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+
+        if (c.filterList)
+        {
+            press (&p.filterBox);
+            p.filterBox.showPopup();
+        }
+        else
+        {
+            click (p.optionsButton);
+        }
+
+        auto* menu = openMenu();
+        ASSERT_NE (menu, nullptr);
+
+        // A list highlights its current item as it opens; in a menu the down key picks the first.
+        if (! c.filterList)
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+
+        const auto image = render (*menu, 2.0f);
+        const auto highlight = skinColours[c.skin];
+        juce::Rectangle<int> highlighted;
+        int filled = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (near (image.getPixelAt (x, y), highlight, 0))
+                {
+                    highlighted = filled == 0 ? juce::Rectangle<int> (x, y, 1, 1) : highlighted.getUnion ({ x, y, 1, 1 });
+                    ++filled;
+                }
+
+        // One item's row across the menu, filled but for its text.
+        EXPECT_GT (highlighted.getWidth(), image.getWidth() * 9 / 10);
+        EXPECT_GT (highlighted.getHeight(), 20);
+        EXPECT_LT (highlighted.getHeight(), image.getHeight() / 2);
+        EXPECT_GT (filled, highlighted.getWidth() * highlighted.getHeight() * 7 / 10);
+
+        int text = 0;
+
+        for (int y = highlighted.getY(); y < highlighted.getBottom(); ++y)
+            for (int x = highlighted.getX(); x < highlighted.getRight(); ++x)
+                text += near (image.getPixelAt (x, y), Palette::background) ? 1 : 0;
+
+        EXPECT_GT (text, 50) << "no text in the panel's dark colour on the highlight";
+
+        const auto background = backgroundOf (*menu);
+        EXPECT_EQ (background, Palette::surface);
+        EXPECT_GT (juce::jmax (std::abs (highlight.getRed() - background.getRed()), std::abs (highlight.getGreen() - background.getGreen()), std::abs (highlight.getBlue() - background.getBlue())), 120)
+            << "the highlight is hard to tell from the menu's background";
+
+        writeSnapshot (*menu, name + "-highlighted-" + skinNames[c.skin] + ".png");
+        juce::PopupMenu::dismissAllActiveMenus();
+        runMessageLoop (50);
+    }
+
+    setSkin (previousSkin);
+    p.applySkin();
+}
+
 TEST_F (MenuColours, AnOpenMenuClosesWithThePanelWhoseLookAndFeelDrawsIt)
 {
     click (panel().optionsButton);

@@ -255,6 +255,8 @@ TEST_F (PanelActions, TheSkinSetsTheWholeColourTableOfTheLookAndFeel)
         { juce::Slider::textBoxTextColourId, Palette::text },
         { juce::Label::textColourId, Palette::text },
         { juce::PopupMenu::backgroundColourId, Palette::surface },
+        { juce::PopupMenu::highlightedBackgroundColourId, s },
+        { juce::PopupMenu::highlightedTextColourId, Palette::background },
     };
 
     juce::StringArray wanted, found;

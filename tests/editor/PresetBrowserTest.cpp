@@ -246,11 +246,14 @@ TEST_F (PresetBrowser, AFailedSaveSaysWhichFolderCouldNotBeWritten)
     panel().askPresetName();
     auto* prompt = openPrompt();
     ASSERT_NE (prompt, nullptr);
+    // Both keep JUCE's own look: the panel's colours are for its own controls and menus.
+    EXPECT_EQ (&prompt->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
     answer (*prompt, "Lost", 1);
 
     juce::Component::SafePointer<juce::AlertWindow> box (dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()));
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Save preset");
+    EXPECT_EQ (&box->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
     EXPECT_EQ (box->getDescription(), "Save preset. Could not write to " + presetFolder().getFullPathName());
     EXPECT_EQ (panel().presetText(), "Lost *");
 
