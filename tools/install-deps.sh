@@ -13,6 +13,7 @@ packages=(
     llvm                          # llvm-symbolizer, for readable sanitizer reports
     xvfb xauth libx11-dev         # editor tests run against a virtual display (and make its atoms)
     libxtst-dev                   # host-level view tests move the display's pointer (XTest)
+    libxcomposite-dev             # the host draws its window off the screen, to capture it whole
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev googletest   # the Windows cross build
     wine64                        # runs the Windows tests
 )

@@ -3,6 +3,7 @@
 #include "HostTestSupport.h"
 #include "ScopedApplicationData.h"
 
+#include "host/HostCommands.h"
 #include "host/ViewHost.h"
 #include "host/Vst3Sdk.h"
 
@@ -454,5 +455,65 @@ TEST (HostView, KeysStayWithTheHostUnlessTheUserTypes)
 
     EXPECT_TRUE (focusBecomes (Focus::window)) << "after Return in the value box";
     EXPECT_NEAR (host->getParameter (feedback), 0.75, 0.001);
+}
+#endif
+
+#if JUCE_LINUX
+// xvfb-run's screen (1280 x 1024) is smaller than the editor at its largest. The command is run on a
+// screen smaller still, in a process of its own (the module keeps the display it first opened), and
+// must capture and drag the whole editor as on the test's large screen.
+TEST (HostView, AViewLargerThanTheScreenIsCapturedAndDraggedWhole)
+{
+    const auto folder = juce::File::createTempFile ("TarnwickScreen");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto bundle = bundleUnderTest().getFullPathName();
+
+    // A Pencil stroke across every band, from the screen's inside past its right and bottom edges.
+    const juce::StringArray shot{ "--width", "1920", "--wait", "300", "--drag", "218,332,1814,632" };
+
+    const auto runHere = [&] (const char* name, const juce::StringArray& options)
+    {
+        juce::MemoryOutputStream out, err;
+        const auto file = folder.getChildFile (name);
+        juce::StringArray args{ "screenshot", bundle, file.getFullPathName() };
+        args.addArray (options);
+        EXPECT_EQ (runHostCommand (args, out, err), 0) << err.toString();
+        return juce::ImageFileFormat::loadFrom (file);
+    };
+
+    const auto reference = runHere ("reference.png", shot);
+    const auto undragged = runHere ("undragged.png", { "--width", "1920", "--wait", "300" });
+
+    const auto smallScreen = folder.getChildFile ("small-screen.png");
+    juce::StringArray command{ "xvfb-run", "-a", "-s", "-screen 0 800x600x24 -nolisten tcp", TARNWICK_HOST_PATH, "screenshot", bundle, smallScreen.getFullPathName() };
+    command.addArray (shot);
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (command)) << command.joinIntoString (" ");
+    const auto output = child.readAllProcessOutput();
+    ASSERT_EQ (child.getExitCode(), 0u) << output;
+    const auto captured = juce::ImageFileFormat::loadFrom (smallScreen);
+
+    ASSERT_EQ (reference.getBounds(), juce::Rectangle<int> (1920, 1200));
+    ASSERT_EQ (undragged.getBounds(), reference.getBounds());
+    ASSERT_EQ (captured.getBounds(), reference.getBounds()) << output;
+
+    // Where the stroke ends, beyond both of the small screen's edges, it was drawn.
+    const juce::Rectangle<int> beyondTheEdges (800, 600, 1120, 600);
+    int differing = 0, stroked = 0;
+
+    for (int y = 0; y < reference.getHeight(); ++y)
+    {
+        for (int x = 0; x < reference.getWidth(); ++x)
+        {
+            differing += channelDistance (captured.getPixelAt (x, y), reference.getPixelAt (x, y)) > 8 ? 1 : 0;
+
+            if (beyondTheEdges.contains (x, y))
+                stroked += channelDistance (reference.getPixelAt (x, y), undragged.getPixelAt (x, y)) > 8 ? 1 : 0;
+        }
+    }
+
+    EXPECT_GT (stroked, 1000) << "the stroke did not reach beyond the small screen's edges";
+    EXPECT_LT (differing, 100) << "on the small screen the editor is not captured or dragged as on a large one";
+    folder.deleteRecursively();
 }
 #endif

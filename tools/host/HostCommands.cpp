@@ -8,8 +8,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <map>
-#include <vector>
 #include <type_traits>
+#include <vector>
 
 namespace
 {
@@ -57,7 +57,9 @@ screenshot  Opens the plug-in's editor view in a window of the host's own (X11 o
   --wait MS         how long the view runs before the capture (default 1000)
   --drag X,Y,X2,Y2  drags with the display's pointer from (X, Y) to (X2, Y2), in
                     pixels of the window at its final size, after the resize;
-                    --drag X,Y clicks. May be repeated: the drags run in order
+                    --drag X,Y clicks. May be repeated: the drags run in order.
+                    On X11 a point beyond the screen's edge first moves the
+                    window onto the screen that far
   --param, --preset, --state-in   as for render, before the view opens
 
 Without IN.wav, render feeds the plug-in a built-in signal of --seconds length,
@@ -81,9 +83,8 @@ Exits with 1 and a one-line message on any failure.
         juce::String last (const juce::String& name) const { return has (name) ? options.at (name).strings.getLast() : juce::String(); }
     };
 
-    const juce::StringArray optionsWithValue { "--rate", "--block", "--seconds", "--channels", "--param", "--preset", "--state-in", "--state-out",
-                                                 "--width", "--height", "--wait", "--drag" };
-    const juce::StringArray flags { "--json", "--help", "--impose" };
+    const juce::StringArray optionsWithValue{ "--rate", "--block", "--seconds", "--channels", "--param", "--preset", "--state-in", "--state-out", "--width", "--height", "--wait", "--drag" };
+    const juce::StringArray flags{ "--json", "--help", "--impose" };
 
     juce::Result parse (const juce::StringArray& args, CommandLine& line)
     {
@@ -165,10 +166,10 @@ Exits with 1 and a one-line message on any failure.
     juce::var describeLayouts (PluginHost& host)
     {
         using Set = juce::AudioChannelSet;
-        const std::pair<Set, Set> candidates[] { { Set::mono(), Set::mono() },
-                                                 { Set::stereo(), Set::stereo() },
-                                                 { Set::mono(), Set::stereo() },
-                                                 { Set::stereo(), Set::mono() } };
+        const std::pair<Set, Set> candidates[]{ { Set::mono(), Set::mono() },
+                                                { Set::stereo(), Set::stereo() },
+                                                { Set::mono(), Set::stereo() },
+                                                { Set::stereo(), Set::mono() } };
         juce::Array<juce::var> layouts;
 
         for (const auto& [input, output] : candidates)

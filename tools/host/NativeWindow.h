@@ -34,7 +34,9 @@ public:
     /** Handles what the window system has queued for this window, waiting at most this long for it. */
     void dispatchEvents (int maxWaitMilliseconds);
 
-    /** What the window shows now, its children's drawing included, as an ARGB image. */
+    /** What the window shows now, its children's drawing included, as an ARGB image; on X11 the whole
+        window even where it lies beyond the screen's edge. An invalid image when it cannot be read.
+    */
     juce::Image capture();
 
     enum class Mouse
@@ -46,6 +48,8 @@ public:
 
     /** Moves the pointer to a point of the window, or presses or releases the left button there, as
         the user's mouse would: through the window system, to whichever window is under the pointer.
+        On X11 a point of the window beyond the screen's edge first moves the window onto the screen
+        just so far that the point is on it.
     */
     void sendMouse (Mouse action, juce::Point<int> position);
 

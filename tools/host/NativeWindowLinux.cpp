@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <poll.h>
 
@@ -25,6 +26,9 @@ struct NativeWindow::Native
 
     ::Display* display = nullptr;
     ::Window window = 0;
+
+    // The window is drawn into storage of its own, whole even where it lies beyond the screen's edge.
+    bool offScreenStorage = false;
 };
 
 namespace
@@ -40,6 +44,31 @@ namespace
         }
 
         return shift;
+    }
+
+    /** Copies an area of a drawable of the window's visual into the image, at the given position. */
+    bool readPixels (::Display* display, ::Drawable drawable, const Visual& visual, juce::Rectangle<int> area, juce::Image& image, juce::Point<int> destination)
+    {
+        auto* ximage = XGetImage (display, drawable, area.getX(), area.getY(), (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+
+        if (ximage == nullptr)
+            return false;
+
+        // An image of a pixmap carries no colour masks: they are the visual's.
+        const auto redShift = channelShift (visual.red_mask), greenShift = channelShift (visual.green_mask), blueShift = channelShift (visual.blue_mask);
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+        {
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (ximage, x, y);
+                pixels.setPixelColour (destination.x + x, destination.y + y, juce::Colour ((juce::uint8) ((pixel & visual.red_mask) >> redShift), (juce::uint8) ((pixel & visual.green_mask) >> greenShift), (juce::uint8) ((pixel & visual.blue_mask) >> blueShift)));
+            }
+        }
+
+        XDestroyImage (ximage);
+        return true;
     }
 } // namespace
 
@@ -74,6 +103,17 @@ std::unique_ptr<NativeWindow> NativeWindow::open (int width, int height, juce::S
     attributes.event_mask = StructureNotifyMask;
     native->window = XCreateWindow (display, RootWindow (display, screen), 0, 0, (unsigned int) juce::jmax (1, width), (unsigned int) juce::jmax (1, height), 0, CopyFromParent, InputOutput, nullptr, CWBackPixel | CWEventMask, &attributes);
     XStoreName (display, native->window, "TarnwickHost");
+
+    // A screen reads only its own pixels back, so a view larger than the screen (1920 x 1200 on the
+    // 1280 x 1024 of xvfb-run) is drawn off the screen, where a capture reads all of it.
+    int eventBase = 0, errorBase = 0, major = 0, minor = 2;
+
+    if (XCompositeQueryExtension (display, &eventBase, &errorBase) && XCompositeQueryVersion (display, &major, &minor) && (major > 0 || minor >= 2))
+    {
+        XCompositeRedirectWindow (display, native->window, CompositeRedirectAutomatic);
+        native->offScreenStorage = true;
+    }
+
     XMapRaised (display, native->window);
     XSync (display, False);
 
@@ -126,38 +166,63 @@ juce::Image NativeWindow::capture()
     auto* display = native->display;
     XSync (display, False);
 
-    const auto size = getSize();
-    auto* ximage = XGetImage (display, native->window, 0, 0, (unsigned int) size.getWidth(), (unsigned int) size.getHeight(), AllPlanes, ZPixmap);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes (display, native->window, &attributes);
+    const auto root = DefaultRootWindow (display);
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (display, native->window, root, 0, 0, &x, &y, &child);
 
-    if (ximage == nullptr)
+    const juce::Rectangle<int> window (x, y, attributes.width, attributes.height);
+    const auto onScreen = window.getIntersection ({ DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) });
+
+    // On the screen the screen is read, with whatever lies over the window (a menu, a prompt);
+    // beyond its edge the screen has no pixels, and the window's own storage is read there.
+    if (! native->offScreenStorage && onScreen != window)
         return {};
 
-    juce::Image image (juce::Image::ARGB, size.getWidth(), size.getHeight(), false);
-    const auto redShift = channelShift (ximage->red_mask), greenShift = channelShift (ximage->green_mask), blueShift = channelShift (ximage->blue_mask);
+    juce::Image image (juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
 
+    if (native->offScreenStorage && onScreen != window)
     {
-        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        const auto pixmap = XCompositeNameWindowPixmap (display, native->window);
+        const auto read = readPixels (display, pixmap, *attributes.visual, window.withZeroOrigin(), image, {});
+        XFreePixmap (display, pixmap);
 
-        for (int y = 0; y < size.getHeight(); ++y)
-        {
-            for (int x = 0; x < size.getWidth(); ++x)
-            {
-                const auto pixel = XGetPixel (ximage, x, y);
-                pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((pixel & ximage->red_mask) >> redShift), (juce::uint8) ((pixel & ximage->green_mask) >> greenShift), (juce::uint8) ((pixel & ximage->blue_mask) >> blueShift)));
-            }
-        }
+        if (! read)
+            return {};
     }
 
-    XDestroyImage (ximage);
+    if (! onScreen.isEmpty() && ! readPixels (display, root, *attributes.visual, onScreen, image, onScreen.getPosition() - window.getPosition()))
+        return {};
+
     return image;
 }
 
 void NativeWindow::sendMouse (Mouse action, juce::Point<int> position)
 {
     auto* display = native->display;
+    const auto root = DefaultRootWindow (display);
+    const auto screen = DefaultScreen (display);
     int rootX = 0, rootY = 0;
     ::Window child = 0;
-    XTranslateCoordinates (display, native->window, DefaultRootWindow (display), position.x, position.y, &rootX, &rootY, &child);
+    XTranslateCoordinates (display, native->window, root, position.x, position.y, &rootX, &rootY, &child);
+
+    // The pointer stays on the screen, so a point of a window larger than the screen is brought
+    // onto it by moving the window, as far as needed. The view reads its events relative to its
+    // own window, and a held button stays with it.
+    XWindowAttributes attributes{};
+    XGetWindowAttributes (display, native->window, &attributes);
+    const auto inWindow = juce::Rectangle<int> (attributes.width, attributes.height).contains (position);
+    const auto shiftX = inWindow ? juce::jlimit (0, DisplayWidth (display, screen) - 1, rootX) - rootX : 0;
+    const auto shiftY = inWindow ? juce::jlimit (0, DisplayHeight (display, screen) - 1, rootY) - rootY : 0;
+
+    if (shiftX != 0 || shiftY != 0)
+    {
+        XMoveWindow (display, native->window, attributes.x + shiftX, attributes.y + shiftY);
+        rootX += shiftX;
+        rootY += shiftY;
+    }
 
     XTestFakeMotionEvent (display, -1, rootX, rootY, CurrentTime);
 
