@@ -3,7 +3,7 @@
 
 set (TARNWICK_JUCE_CLIENT_VERSION "7.0.5")
 set (TARNWICK_JUCE_CLIENT_SHA256 "394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9")
-set (TARNWICK_JUCE_PATCHED_SHA256 "70cc25a0bc2dc56e4d01587b48832afcc34483b8a27f80c6a1cd03bf4a92d92e")
+set (TARNWICK_JUCE_PATCHED_SHA256 "7dce9b829ce782b988494032718c9dd96bbf674a5ba4f3cbb37a9419c5e2adc4")
 
 get_target_property (juce_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set (client_folder "${juce_module_path}/juce_audio_plugin_client")

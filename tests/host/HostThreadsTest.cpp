@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
 using namespace Steinberg;
 
+#if JUCE_LINUX
 namespace
 {
     /** A component handler that notes which thread each of the plug-in's calls arrives on. */
@@ -69,64 +71,124 @@ namespace
         mutable std::mutex mutex;
         std::vector<Call> calls;
     };
+
+    /** Processes a block that sets one parameter, on a thread of its own as a host's audio thread
+        does; returns that thread's ID.
+    */
+    std::thread::id processOnAnAudioThread (SdkInstance& plugin, Vst::ParamID id, double value)
+    {
+        const auto processBlock = [&]
+        {
+            juce::AudioBuffer<float> audio (2, 512);
+            audio.clear();
+            plugin.process (audio, { { id, value } });
+        };
+
+        std::thread audioThread (processBlock);
+
+        const auto threadId = audioThread.get_id();
+        audioThread.join();
+        return threadId;
+    }
 } // namespace
 
-// A VST3 host takes its component handler's calls on its UI thread. A DAW that offers the plug-in no
-// run loop (none before a view opens, none at all when it runs headless) must still get them there,
-// and never on the thread that JUCE then runs its own message loop on: a host that re-activates the
-// component on being told of a new latency would do so beside its own code. A new latency is told
-// when the host next calls the controller from its UI thread.
-TEST (HostThreads, TheComponentHandlerIsCalledOnTheHostsThreadAlone)
+// A headless DAW offers no run loop and may make no call into the controller between a change of
+// latency and its export, so the plug-in's JUCE, running its message loop on a thread of its own,
+// tells the host from there, promptly; never from the audio thread that made the change. Elsewhere
+// JUCE's message thread is the host's UI thread, and the host's event loop delivers the change.
+TEST (HostThreads, ANewLatencyReachesAHostThatMakesNoFurtherCall)
+{
+    const auto filterId = (Vst::ParamID) expectedParameterId ("filter");
+
+    struct Case
+    {
+        const char* name;
+        std::thread::id (*changeToLineal) (SdkInstance&, Vst::ParamID); // the audio thread's ID, if one made it
+    };
+
+    const Case cases[] = {
+        { "automation through process, on the audio thread",
+          [] (SdkInstance& plugin, Vst::ParamID filter)
+          {
+              plugin.activate (48000.0, 512);
+              return processOnAnAudioThread (plugin, filter, 1.0);
+          } },
+        { "chosen by the host, then activated: prepareToPlay on the host's thread",
+          [] (SdkInstance& plugin, Vst::ParamID filter)
+          {
+              plugin.controller().setParamNormalized (filter, 1.0);
+              plugin.activate (48000.0, 512);
+              return std::thread::id();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ThreadRecordingHandler handler;
+        auto plugin = SdkInstance::load();
+        ASSERT_NE (plugin, nullptr);
+        plugin->controller().setComponentHandler (&handler);
+        const auto audioThread = c.changeToLineal (*plugin, filterId);
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+
+        while (handler.countLatencyChanges() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        EXPECT_EQ (handler.countLatencyChanges(), 1);
+        EXPECT_EQ (plugin->processor()->getLatencySamples(), 4096u);
+
+        for (const auto& call : handler.getCalls())
+            EXPECT_NE (call.thread, audioThread) << call.name << " arrived on the audio thread";
+    }
+}
+
+// While the host is calling the controller from its UI thread, the plug-in knows that thread: a new
+// latency raised meanwhile is told there, at the end of the call, and not from JUCE's own thread
+// beside the host's code that made the call.
+TEST (HostThreads, ANewLatencyDuringAHostCallIsToldOnTheHostsThread)
 {
     const auto hostThread = std::this_thread::get_id();
     const auto filterId = (Vst::ParamID) expectedParameterId ("filter");
     ThreadRecordingHandler handler;
-    juce::MemoryBlock linealState;
+    auto plugin = SdkInstance::load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->controller().setComponentHandler (&handler);
+    plugin->activate (48000.0, 64);
 
+    std::atomic<bool> done{ false };
+    const auto toggleTheFilter = [&]
     {
-        // Automation switches the filter to Lineal: the latency changes on the audio thread.
-        auto plugin = SdkInstance::load();
-        ASSERT_NE (plugin, nullptr);
-        plugin->controller().setComponentHandler (&handler);
-        plugin->activate (48000.0, 512);
+        juce::AudioBuffer<float> audio (2, 64);
 
-        juce::AudioBuffer<float> audio (2, 2048);
-        audio.clear();
-        std::thread audioThread ([&] { plugin->process (audio, { { filterId, 1.0 } }); });
-        audioThread.join();
+        for (int block = 0; block < 200; ++block)
+        {
+            audio.clear();
+            plugin->process (audio, { { filterId, block % 2 == 0 ? 1.0 : 0.0 } });
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
 
-        EXPECT_GT (plugin->processor()->getLatencySamples(), 0u);
-        linealState = plugin->getComponentState();
-        juce::Thread::sleep (300);
+        done = true;
+    };
 
-       #if JUCE_LINUX
-        // Elsewhere JUCE's message thread is the host's own, and the change waits for its event loop.
-        EXPECT_EQ (handler.countLatencyChanges(), 0);
+    std::thread audioThread (toggleTheFilter);
+
+    // A host that shows the parameters reads them on its UI thread all the while.
+    while (! done)
         plugin->controller().getParamNormalized (filterId);
-        EXPECT_EQ (handler.countLatencyChanges(), 1);
-       #endif
-    }
 
-    {
-        // A project restored in Lineal: the latency changes in prepareToPlay, on the host's thread.
-        auto plugin = SdkInstance::load();
-        ASSERT_NE (plugin, nullptr);
-        plugin->controller().setComponentHandler (&handler);
-        plugin->setComponentState (linealState);
-        plugin->activate (48000.0, 512);
+    const auto audioThreadId = audioThread.get_id();
+    audioThread.join();
+    const auto calls = handler.getCalls();
 
-        EXPECT_GT (plugin->processor()->getLatencySamples(), 0u);
-        juce::Thread::sleep (300);
+    EXPECT_TRUE (std::any_of (calls.begin(), calls.end(), [&] (const auto& call)
+                              { return (call.restartFlags & Vst::kLatencyChanged) != 0 && call.thread == hostThread; }));
 
-       #if JUCE_LINUX
-        plugin->controller().getParamNormalized (filterId);
-        EXPECT_EQ (handler.countLatencyChanges(), 2);
-       #endif
-    }
-
-    for (const auto& call : handler.getCalls())
-        EXPECT_EQ (call.thread, hostThread) << call.name << " arrived on another thread";
+    for (const auto& call : calls)
+        EXPECT_NE (call.thread, audioThreadId) << call.name << " arrived on the audio thread";
 }
+#endif
 
 // Ardour answers a new latency by deactivating and activating the component on its UI thread while
 // its audio thread goes on calling process(). prepareToPlay then re-sizes what processBlock is
