@@ -323,11 +323,8 @@ void BandView::setBandValue (int band, float value)
     if (processor.bandState[band].load() == CurveModel::bandLocked)
         return;
 
-    value = juce::jlimit (0.0f, 1.0f, std::round (value * 1000.0f) / 1000.0f);
-
-    // A tiny negative value (a stroke's interpolation ends a rounding error below 0) rounds to -0,
-    // which the clamp keeps and the state would write as "-0": a change where there is none.
-    processor.curveSlots[slot][curve][band].store (value == 0.0f ? 0.0f : value);
+    // A tiny negative value (a stroke's interpolation ends a rounding error below 0) rounds to -0.
+    processor.curveSlots[slot][curve][band].store (CurveModel::limitedValue (std::round (value * 1000.0f) / 1000.0f));
 }
 
 void BandView::mouseDown (const juce::MouseEvent& e)

@@ -54,16 +54,9 @@ namespace
             store (band, tokens[band]);
     }
 
-    // "nan" reads as a number that every comparison lets through; it counts as malformed, like
-    // any other text that is not a number.
-    float zeroIfNaN (float value)
-    {
-        return std::isnan (value) ? 0.0f : value;
-    }
-
     float readCurveValue (const juce::String& token)
     {
-        return juce::jlimit (0.0f, 1.0f, zeroIfNaN (token.getFloatValue()));
+        return CurveModel::limitedValue (token.getFloatValue());
     }
 
     // The audio path turns a curve value into whole samples, so a value that comes back from a

@@ -4,6 +4,7 @@
 #include "processor/Parameters.h"
 #include "processor/StateXml.h"
 
+#include <cmath>
 #include <cstring>
 
 using namespace StateHelpers;
@@ -384,6 +385,55 @@ TEST (ApplyState, NotANumberNeverReachesAParameter)
         EXPECT_TRUE (std::isfinite (plain (processor, id))) << id;
 
     EXPECT_FALSE (textOf (saveState (processor)).containsIgnoreCase ("nan"));
+}
+
+TEST (ApplyState, NegativeZeroReadsAsZeroAndSavesStably)
+{
+    // A negative number too small for a float reads as -0: kept, it would be saved as "-0", which
+    // reads back as 0, so the state would change at its next save.
+    const juce::var values[]{ -0.0, "-0", "-1e-50", "-1e-400" };
+
+    for (const auto& value : values)
+    {
+        SCOPED_TRACE (value.toString());
+        juce::ValueTree tree ("PARAMS");
+
+        for (auto* id : ParameterIds::all)
+            tree.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", value } }), nullptr);
+
+        juce::StringArray bandTexts;
+
+        for (int band = 0; band < CurveModel::numBands; ++band)
+            bandTexts.add (value.toString());
+
+        const auto curveText = bandTexts.joinIntoString (" ");
+        tree.appendChild (juce::ValueTree ("CURVES", { { "b0c0", curveText }, { "b7c2", curveText } }), nullptr);
+
+        TarnwickProcessor processor;
+        processor.applyState (tree);
+
+        for (auto* id : ParameterIds::all)
+        {
+            const auto read = plain (processor, id);
+            EXPECT_EQ (read, juce::jmax (0.0f, processor.parameters.getParameter (id)->getNormalisableRange().start)) << id;
+            EXPECT_FALSE (std::signbit (read)) << id;
+        }
+
+        for (const auto& [slot, curve] : { std::pair{ 0, CurveModel::delayCurve }, std::pair{ 7, CurveModel::panCurve } })
+        {
+            for (int band = 0; band < CurveModel::numBands; ++band)
+            {
+                const auto read = processor.curveSlots[slot][curve][band].load();
+                EXPECT_EQ (read, 0.0f) << slot << " " << curve << " " << band;
+                EXPECT_FALSE (std::signbit (read)) << slot << " " << curve << " " << band;
+            }
+        }
+
+        const auto saved = saveState (processor);
+        TarnwickProcessor restored;
+        restoreState (restored, saved);
+        EXPECT_EQ (textOf (saveState (restored)), textOf (saved));
+    }
 }
 
 TEST (ApplyState, ForeignContentIsKept)

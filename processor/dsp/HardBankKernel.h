@@ -65,7 +65,8 @@ static void runHardBank (HardBank::Lanes& bank, const float* inL, const float* i
                 if (checked && (i < 0 || i >= n))
                     continue;
 
-                Doubles x;
+                // Zeroed only for clang's warning, which cannot see that the loop below fills it.
+                Doubles x{};
 
                 if (s == 0)
                     for (int k = 0; k < width; k += 2)

@@ -2,6 +2,8 @@
 
 #include "editor/Palette.h"
 
+#include <array>
+
 using namespace panel_test;
 
 namespace
@@ -135,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P (StoredWidths,
                                            SizeCase{ 1001, 1001, 625 },
                                            SizeCase{ 1200, 1200, 750 },
                                            SizeCase{ 576, 576, 360 },
-                                           SizeCase{ 1920, 1920, 1200 }));
+                                           SizeCase{ 1920, 1920, 1200 }),
+                          [] (const testing::TestParamInfo<SizeCase>& test)
+                          { return "Stored" + std::to_string (test.param.storedWidth); });
 
 TEST_F (PanelLayout, AResizeIsKeptForTheNextEditorWithinTheLimitsAndAspectRatio)
 {
@@ -238,6 +242,26 @@ namespace
                          public testing::WithParamInterface<OpeningCase>
     {
     };
+
+    std::string nameOf (const testing::TestParamInfo<OpeningCase>& test)
+    {
+        const auto& c = test.param;
+        std::string name = c.pingPong > 0.5f ? "PingPong" : "Stereo";
+
+        if (c.tonal > 0.5f)
+            name += "Tonal";
+
+        if (c.release > 0.5f)
+            name += "Release";
+
+        name += std::array{ "Soft", "Hard", "Lineal" }[(size_t) c.filter];
+        name += c.processing > 0.5f ? "Saturate" : "Clean";
+
+        if (c.mixLocked)
+            name += "MixLocked";
+
+        return name;
+    }
 } // namespace
 
 TEST_P (OpeningState, ControlsShowTheStateAtTheMomentOfOpening)
@@ -274,4 +298,5 @@ INSTANTIATE_TEST_SUITE_P (States,
                           testing::Values (OpeningCase{ 1, 0, 0, 0, 0, false },
                                            OpeningCase{ 0, 1, 1, 2, 1, true },
                                            OpeningCase{ 0, 1, 0, 1, 0, false },
-                                           OpeningCase{ 1, 0, 1, 2, 1, true }));
+                                           OpeningCase{ 1, 0, 1, 2, 1, true }),
+                          nameOf);

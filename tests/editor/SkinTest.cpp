@@ -6,6 +6,7 @@ namespace
 {
     struct SkinFileCase
     {
+        const char* name;
         const char* content; // nullptr: no file at all
         int expected;
     };
@@ -29,15 +30,17 @@ TEST_P (SkinFile, IsReadAsLeadingIntegerClampedToKnownSkins)
 
 INSTANTIATE_TEST_SUITE_P (Cases,
                           SkinFile,
-                          testing::Values (SkinFileCase{ nullptr, 0 },
-                                           SkinFileCase{ "", 0 },
-                                           SkinFileCase{ "Green", 0 },
-                                           SkinFileCase{ " 4abc", 4 },
-                                           SkinFileCase{ "+2", 2 },
-                                           SkinFileCase{ "-3", 0 },
-                                           SkinFileCase{ "12", 5 },
-                                           SkinFileCase{ "99999999999999999999", 5 },
-                                           SkinFileCase{ "-99999999999999999999", 0 }));
+                          testing::Values (SkinFileCase{ "NoFile", nullptr, 0 },
+                                           SkinFileCase{ "Empty", "", 0 },
+                                           SkinFileCase{ "Word", "Green", 0 },
+                                           SkinFileCase{ "SpaceDigitLetters", " 4abc", 4 },
+                                           SkinFileCase{ "PlusSign", "+2", 2 },
+                                           SkinFileCase{ "Negative", "-3", 0 },
+                                           SkinFileCase{ "PastTheLastSkin", "12", 5 },
+                                           SkinFileCase{ "PastAnInt", "99999999999999999999", 5 },
+                                           SkinFileCase{ "BelowAnInt", "-99999999999999999999", 0 }),
+                          [] (const testing::TestParamInfo<SkinFileCase>& test)
+                          { return std::string (test.param.name); });
 
 TEST (Skin, SettingItWritesOneDigitThatTheNextProcessReads)
 {

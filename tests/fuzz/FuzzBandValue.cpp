@@ -2,6 +2,60 @@
 #include "editor/BandView.h"
 
 #include <cmath>
+#include <cstdlib>
+
+namespace
+{
+    /** A window that draws nowhere and always has the keyboard focus. The value box takes the focus,
+        which only a component on the screen can have; a real window would make the fuzzer need a
+        display and wait for it at every input.
+    */
+    class HeadlessPeer final : public juce::ComponentPeer
+    {
+    public:
+        HeadlessPeer (juce::Component& owner, int flags)
+            : ComponentPeer (owner, flags)
+        {
+        }
+
+        void* getNativeHandle() const override { return nullptr; }
+        void setVisible (bool) override {}
+        void setTitle (const juce::String&) override {}
+        void setBounds (const juce::Rectangle<int>& newBounds, bool) override { bounds = newBounds; }
+        juce::Rectangle<int> getBounds() const override { return bounds; }
+        juce::Point<float> localToGlobal (juce::Point<float> position) override { return position + bounds.getPosition().toFloat(); }
+        juce::Point<float> globalToLocal (juce::Point<float> position) override { return position - bounds.getPosition().toFloat(); }
+        void setMinimised (bool) override {}
+        bool isMinimised() const override { return false; }
+        void setFullScreen (bool) override {}
+        bool isFullScreen() const override { return false; }
+        void setIcon (const juce::Image&) override {}
+        bool contains (juce::Point<int> position, bool) const override { return bounds.withZeroOrigin().contains (position); }
+        OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
+        juce::BorderSize<int> getFrameSize() const override { return {}; }
+        bool setAlwaysOnTop (bool) override { return false; }
+        void toFront (bool) override {}
+        void toBehind (ComponentPeer*) override {}
+        bool isFocused() const override { return true; }
+        void grabFocus() override {}
+        void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+        void repaint (const juce::Rectangle<int>&) override {}
+        void performAnyPendingRepaintsNow() override {}
+        void setAlpha (float) override {}
+        juce::StringArray getAvailableRenderingEngines() override { return {}; }
+
+    private:
+        juce::Rectangle<int> bounds;
+    };
+
+    class HeadlessBandView final : public BandView
+    {
+    public:
+        using BandView::BandView;
+
+        juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new HeadlessPeer (*this, styleFlags); }
+    };
+} // namespace
 
 // Whatever the user types into the band view's value box. The first byte chooses the curve (bit 0),
 // tonal mode (bit 1), one band or all bands (bit 2) and the band (the high four bits); the rest is
@@ -14,11 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     auto& processor = FuzzSupport::processor();
 
-    // Never destroyed, like the processor it edits.
-    static auto* view = [&processor]
+    // On the screen, as in the editor. libFuzzer leaves through exit(): the view goes then, and JUCE
+    // shuts down after it, deleting the singletons that the inputs created, each of which would
+    // otherwise log an assertion.
+    static BandView* view = [&processor]
     {
-        auto* newView = new BandView (processor);
+        auto* newView = new HeadlessBandView (processor);
         newView->setSize (928, 300);
+        newView->addToDesktop (0);
+        newView->setVisible (true);
+        std::atexit ([]
+                     {
+            delete view;
+            juce::shutdownJuce_GUI(); });
         return newView;
     }();
 
@@ -64,5 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             __builtin_trap();
     }
 
+    // What the input posted (the focus change, the caret's timer) is delivered before the next one:
+    // a queue that grew at every input would make libFuzzer look for a leak at every input.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
     return 0;
 }

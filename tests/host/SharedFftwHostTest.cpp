@@ -49,7 +49,7 @@ namespace
 
             for (int bin = 0; bin <= size / 2; ++bin)
             {
-                const auto expected = bin == 3 ? size / 2.0f : 0.0f;
+                const auto expected = bin == 3 ? (float) size / 2.0f : 0.0f;
 
                 if (std::abs (out[bin][0] - expected) > 1e-3f || std::abs (out[bin][1]) > 1e-3f)
                     return ::testing::AssertionFailure() << "bin " << bin << " is " << out[bin][0] << " + " << out[bin][1] << "i, not " << expected;
