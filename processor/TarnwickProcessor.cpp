@@ -10,6 +10,8 @@ TarnwickProcessor::TarnwickProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
+    messageThreadHeldOff.reset();
+
     for (auto& slot : curveSlots)
         for (auto& curve : slot)
             for (auto& value : curve)

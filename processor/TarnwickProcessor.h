@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 #include "CurveModel.h"
@@ -92,6 +93,14 @@ public:
     std::atomic<bool> mixLocked{ false };
     int editorWidth = 0;
 
+private:
+    // JUCE's parameter state starts its flush timer before it has made its parameters and their
+    // trees, and the timer walks them, unlocked, on the message thread. A Linux host with no run loop
+    // creates the plug-in on a thread of its own, beside JUCE's message thread: the message thread
+    // waits until the state is whole. On the message thread itself this holds nothing.
+    std::optional<juce::MessageManagerLock> messageThreadHeldOff{ std::in_place };
+
+public:
     juce::AudioProcessorValueTreeState parameters;
 
     std::atomic<float> curveSlots[CurveModel::numSlots][CurveModel::numCurves][CurveModel::numBands];
