@@ -8,8 +8,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <map>
-#include <type_traits>
 #include <vector>
+#include <type_traits>
 
 namespace
 {
@@ -83,8 +83,9 @@ Exits with 1 and a one-line message on any failure.
         juce::String last (const juce::String& name) const { return has (name) ? options.at (name).strings.getLast() : juce::String(); }
     };
 
-    const juce::StringArray optionsWithValue{ "--rate", "--block", "--seconds", "--channels", "--param", "--preset", "--state-in", "--state-out", "--width", "--height", "--wait", "--drag" };
-    const juce::StringArray flags{ "--json", "--help", "--impose" };
+    const juce::StringArray optionsWithValue { "--rate", "--block", "--seconds", "--channels", "--param", "--preset", "--state-in", "--state-out",
+                                                 "--width", "--height", "--wait", "--drag" };
+    const juce::StringArray flags { "--json", "--help", "--impose" };
 
     juce::Result parse (const juce::StringArray& args, CommandLine& line)
     {
@@ -166,10 +167,10 @@ Exits with 1 and a one-line message on any failure.
     juce::var describeLayouts (PluginHost& host)
     {
         using Set = juce::AudioChannelSet;
-        const std::pair<Set, Set> candidates[]{ { Set::mono(), Set::mono() },
-                                                { Set::stereo(), Set::stereo() },
-                                                { Set::mono(), Set::stereo() },
-                                                { Set::stereo(), Set::mono() } };
+        const std::pair<Set, Set> candidates[] { { Set::mono(), Set::mono() },
+                                                 { Set::stereo(), Set::stereo() },
+                                                 { Set::mono(), Set::stereo() },
+                                                 { Set::stereo(), Set::mono() } };
         juce::Array<juce::var> layouts;
 
         for (const auto& [input, output] : candidates)
