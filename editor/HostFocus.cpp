@@ -4,6 +4,9 @@
 
 #include "HostFocus.h"
 
+#include <algorithm>
+#include <utility>
+
 #if JUCE_LINUX || JUCE_BSD
 
 namespace
@@ -17,13 +20,6 @@ namespace
             int revertTo = 0;
             x->xGetInputFocus (display, &window, &revertTo);
             return window;
-        }
-
-        void setFocus (::Window window) const
-        {
-            // JUCE's own presses take the focus at the current time too, so neither is refused as stale.
-            x->xSetInputFocus (display, window, RevertToParent, CurrentTime);
-            x->xFlush (display);
         }
 
         ::Window getParent (::Window window) const
@@ -40,33 +36,61 @@ namespace
             return parent;
         }
 
-        /** The ancestor of a window that is a child of the root: the host's window that holds the view. */
+        bool hasProperty (::Window window, Atom property) const
+        {
+            const juce::XWindowSystemUtilities::GetXProperty value (display, window, property, 0, 1, false, AnyPropertyType);
+            return value.success && value.actualType != None;
+        }
+
+        /** The host's top-level window that holds a window: the ancestor that the window manager
+            manages (it carries WM_STATE), or with none running the child of the root.
+        */
         ::Window getTopLevel (::Window window) const
         {
-            for (auto parent = getParent (window); parent != None && parent != root; parent = getParent (window))
-                window = parent;
+            const auto managed = atoms.state;
+            auto topLevel = window;
 
-            return window;
+            for (; window != None && window != root; window = getParent (window))
+            {
+                if (managed != None && hasProperty (window, managed))
+                    return window;
+
+                topLevel = window;
+            }
+
+            return topLevel;
         }
 
-        bool isWithin (::Window window, ::Window ancestor) const
+        /** Whether a window is this one or lies inside it. Only the tree below a window of our own
+            is read: another program's window may be gone by the time it was asked about, and an X
+            error ends a host that has not set a handler for them.
+        */
+        bool contains (::Window ancestor, ::Window window) const
         {
-            for (; window != None && window != root; window = getParent (window))
-                if (window == ancestor)
-                    return true;
+            if (window == ancestor)
+                return true;
 
-            return false;
+            ::Window rootOfWindow = None, parent = None, *children = nullptr;
+            unsigned int count = 0;
+
+            if (x->xQueryTree (display, ancestor, &rootOfWindow, &parent, &children, &count) == 0)
+                return false;
+
+            auto found = false;
+
+            for (unsigned int i = 0; i < count && ! found; ++i)
+                found = contains (children[i], window);
+
+            if (children != nullptr)
+                x->xFree (children);
+
+            return found;
         }
 
-        /** A window of this process's JUCE windows: an editor's, a menu's or a prompt's. */
-        bool isOurs (::Window window) const
+        bool isViewable (::Window window) const
         {
-            for (; window != None && window != root; window = getParent (window))
-                for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-                    if (window == (::Window) juce::ComponentPeer::getPeer (i)->getNativeHandle())
-                        return true;
-
-            return false;
+            XWindowAttributes attributes;
+            return x->xGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
         }
 
         /** The focus names no window: the keys go to whatever is under the pointer. */
@@ -75,55 +99,193 @@ namespace
             return window == None || window == PointerRoot || window == root;
         }
 
+        void selectKeyEvents (::Window window, bool shouldSelect) const
+        {
+            XWindowAttributes attributes;
+
+            if (x->xGetWindowAttributes (display, window, &attributes) == 0)
+                return;
+
+            const long keys = KeyPressMask | KeyReleaseMask;
+            const auto mask = shouldSelect ? (attributes.your_event_mask | keys) : (attributes.your_event_mask & ~keys);
+
+            if (mask != attributes.your_event_mask)
+                x->xSelectInput (display, window, mask);
+        }
+
+        /** Focuses a top-level window as a window manager does (ICCCM 4.1.7): a window that takes
+            input is given the focus, and one that lists WM_TAKE_FOCUS is asked to take it, and then
+            focuses whichever of its windows it keeps its keys in.
+        */
+        void focusAsTheWindowManagerDoes (::Window topLevel) const
+        {
+            const auto takeFocus = atoms.protocolList[juce::XWindowSystemUtilities::Atoms::TAKE_FOCUS];
+            const auto asksToBeTold = listsProtocol (topLevel, takeFocus);
+
+            // A window that is not viewable cannot take the focus (BadMatch): the host is closing it.
+            if (! isViewable (topLevel))
+                return;
+
+            if (takesInput (topLevel) || ! asksToBeTold)
+                x->xSetInputFocus (display, topLevel, RevertToParent, CurrentTime);
+
+            if (asksToBeTold)
+            {
+                XEvent event{};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = topLevel;
+                event.xclient.message_type = atoms.protocols;
+                event.xclient.format = 32;
+                event.xclient.data.l[0] = (long) takeFocus;
+                event.xclient.data.l[1] = CurrentTime;
+                x->xSendEvent (display, topLevel, False, NoEventMask, &event);
+            }
+
+            x->xFlush (display);
+        }
+
+        bool takesInput (::Window window) const
+        {
+            auto input = true;
+
+            if (auto* hints = x->xGetWMHints (display, window))
+            {
+                if ((hints->flags & InputHint) != 0)
+                    input = hints->input != False;
+
+                x->xFree (hints);
+            }
+
+            return input;
+        }
+
+        bool listsProtocol (::Window window, Atom protocol) const
+        {
+            if (atoms.protocols == None || protocol == None)
+                return false;
+
+            const juce::XWindowSystemUtilities::GetXProperty protocols (display, window, atoms.protocols, 0, 32, false, XA_ATOM);
+
+            if (! protocols.success || protocols.actualFormat != 32)
+                return false;
+
+            const auto* listed = reinterpret_cast<const unsigned long*> (protocols.data);
+            return std::find (listed, listed + protocols.numItems, (unsigned long) protocol) != listed + protocols.numItems;
+        }
+
         juce::XWindowSystemUtilities::ScopedXLock lock;
         juce::X11Symbols* x = juce::X11Symbols::getInstance();
-        ::Display* display = juce::XWindowSystem::getInstance()->getDisplay();
+        juce::XWindowSystem* windowSystem = juce::XWindowSystem::getInstance();
+        ::Display* display = windowSystem->getDisplay();
+        const juce::XWindowSystemUtilities::Atoms& atoms = windowSystem->getAtoms();
         ::Window root = x->xDefaultRootWindow (display);
     };
+
+    /** The editor's X window and the host's top-level window that holds it; no window for an
+        editor that is a top-level window of its own, or has none.
+    */
+    struct Embedding
+    {
+        ::Window view = None, host = None;
+    };
+
+    Embedding embeddingOf (const juce::Component& editor, const XDisplay& x)
+    {
+        auto* peer = editor.getPeer();
+
+        if (peer == nullptr)
+            return {};
+
+        const auto window = (::Window) peer->getNativeHandle();
+        const auto topLevel = x.getTopLevel (window);
+        return topLevel != window ? Embedding{ window, topLevel } : Embedding{};
+    }
 } // namespace
 
 HostFocus::HostFocus (juce::Component& editorToWatch)
     : editor (editorToWatch)
 {
     editor.addMouseListener (this, true);
+    editor.addComponentListener (this);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 HostFocus::~HostFocus()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    editor.removeComponentListener (this);
     editor.removeMouseListener (this);
 }
 
-void HostFocus::mouseEnter (const juce::MouseEvent&)
+void HostFocus::mouseDown (const juce::MouseEvent&)
 {
-    // The press that follows takes the focus: the window that has it now is where it belongs.
+    // JUCE's window has just taken the focus for this press: the keys are the editor's until it
+    // gives them back.
     const XDisplay x;
-    const auto focus = x.getFocus();
 
-    if (! x.isNoWindow (focus) && ! x.isOurs (focus))
-        hostFocusWindow = focus;
+    if (const auto embedding = embeddingOf (editor, x); embedding.view != None)
+    {
+        x.selectKeyEvents (embedding.view, true);
+        tookFocus = true;
+    }
 }
 
 void HostFocus::mouseUp (const juce::MouseEvent&)
 {
     // Checked through the message loop, after whatever the click posted: a list opens only then.
-    startTimer (20);
+    triggerAsyncUpdate();
 }
 
 void HostFocus::globalFocusChanged (juce::Component*)
 {
     // A text field or a prompt has given the keys up, or taken them.
-    startTimer (20);
+    triggerAsyncUpdate();
+}
+
+void HostFocus::componentParentHierarchyChanged (juce::Component&)
+{
+    // A new window for the editor, which JUCE makes taking every key event.
+    triggerAsyncUpdate();
+}
+
+void HostFocus::handleAsyncUpdate()
+{
+    update();
 }
 
 void HostFocus::timerCallback()
 {
+    update();
+}
+
+void HostFocus::update()
+{
     if (editorWantsKeys())
+    {
+        // Nothing says when a menu or a prompt closes: look again shortly.
+        if (! isTimerRunning())
+            startTimer (20);
+
         return;
+    }
 
     stopTimer();
-    giveFocusBack();
+
+    const XDisplay x;
+    const auto embedding = embeddingOf (editor, x);
+
+    if (embedding.view == None)
+        return;
+
+    x.selectKeyEvents (embedding.view, false);
+
+    // A window of another program that has the focus now got it from the user. The focus reverts
+    // to the root when a prompt of ours closes.
+    if (! std::exchange (tookFocus, false))
+        return;
+
+    if (const auto focus = x.getFocus(); x.isNoWindow (focus) || x.contains (embedding.view, focus))
+        x.focusAsTheWindowManagerDoes (embedding.host);
 }
 
 bool HostFocus::editorWantsKeys() const
@@ -139,28 +301,6 @@ bool HostFocus::editorWantsKeys() const
     return focused != nullptr && editor.isParentOf (focused);
 }
 
-void HostFocus::giveFocusBack()
-{
-    auto* peer = editor.getPeer();
-
-    if (peer == nullptr)
-        return;
-
-    const XDisplay x;
-    const auto window = (::Window) peer->getNativeHandle();
-    const auto hostWindow = x.getTopLevel (window);
-    const auto focus = x.getFocus();
-
-    // A top-level editor has no host to give the keys to; and a window of another program that has
-    // the focus now got it from the user.
-    if (hostWindow == window || ! (x.isWithin (focus, window) || x.isNoWindow (focus)))
-        return;
-
-    // The window that had the focus may have gone since (the host closed it): then the host's own.
-    const auto hadFocus = (::Window) hostFocusWindow;
-    x.setFocus (hadFocus != None && x.getParent (hadFocus) != None ? hadFocus : hostWindow);
-}
-
 #else
 
 HostFocus::HostFocus (juce::Component& editorToWatch)
@@ -170,11 +310,13 @@ HostFocus::HostFocus (juce::Component& editorToWatch)
 
 HostFocus::~HostFocus() = default;
 
-void HostFocus::mouseEnter (const juce::MouseEvent&) {}
+void HostFocus::mouseDown (const juce::MouseEvent&) {}
 void HostFocus::mouseUp (const juce::MouseEvent&) {}
 void HostFocus::globalFocusChanged (juce::Component*) {}
+void HostFocus::componentParentHierarchyChanged (juce::Component&) {}
+void HostFocus::handleAsyncUpdate() {}
 void HostFocus::timerCallback() {}
 bool HostFocus::editorWantsKeys() const { return false; }
-void HostFocus::giveFocusBack() {}
+void HostFocus::update() {}
 
 #endif

@@ -14,6 +14,11 @@ namespace juce
     {
         *out << rectangle.toString();
     }
+
+    inline void PrintTo (const StringArray& strings, std::ostream* out)
+    {
+        *out << "{ " << strings.joinIntoString (", ") << " }";
+    }
 } // namespace juce
 
 using Steinberg::kResultTrue;
@@ -76,6 +81,16 @@ namespace
     {
         return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
     }
+
+    /** A point of the band view in the window: the middle of a band, at a value. The plot starts at
+        (24, 116), its bands are 57 wide and its height of 248 spans the values 1 to 0.
+    */
+    juce::Point<int> bandPoint (int band, float value)
+    {
+        return { 24 + 57 * band + 28, 116 + juce::roundToInt (248.0f * (1.0f - value)) };
+    }
+
+    const juce::Point<int> feedbackKnob{ 267, 505 };
 
     // The module may already be loaded when the first view test runs in a process that runs them all.
     [[maybe_unused]] const bool windowManagerAtomsCreated = NativeWindow::createWindowManagerAtoms();
@@ -291,7 +306,7 @@ TEST (HostView, TheWindowsPointerMovesAKnobAndDrawsACurve)
     const auto feedback = (juce::uint32) expectedParameterId ("feedback");
     const auto feedbackBefore = host->getParameter (feedback);
     host->clearEdits();
-    drag ({ 267, 505 }, { 267, 445 });
+    drag (feedbackKnob, feedbackKnob.translated (0, -60));
 
     const auto& edits = host->getEdits();
     ASSERT_GE (edits.size(), 3u) << "no edit reached the component handler";
@@ -313,18 +328,12 @@ TEST (HostView, TheWindowsPointerMovesAKnobAndDrawsACurve)
     EXPECT_EQ (host->getDirtyReports(), 0) << "a parameter";
 
     // A Pencil stroke across the band view, from band 2 high to band 6 low, in the delay curve of
-    // slot 1. The view's plot starts at (24, 116) in the window, its bands are 57 wide and its
-    // height of 248 spans the values 1 to 0.
+    // slot 1.
     const auto before = curveValues (host->getComponentState(), 0, 0);
     ASSERT_EQ (before.size(), 16u);
 
-    const auto pointAt = [] (int band, float value)
-    {
-        return juce::Point<int> (24 + 57 * band + 28, 116 + juce::roundToInt (248.0f * (1.0f - value)));
-    };
-
     host->clearEdits();
-    drag (pointAt (2, 0.8f), pointAt (6, 0.2f));
+    drag (bandPoint (2, 0.8f), bandPoint (6, 0.2f));
     EXPECT_TRUE (host->getEdits().empty()) << "curves are not parameters";
     EXPECT_EQ (host->getDirtyReports(), 1);
 
@@ -390,33 +399,47 @@ TEST (HostView, ClosingTheViewAndTheHostWithTheSavePromptOpenTakesThePromptAlong
 }
 
 #if JUCE_LINUX
+namespace
+{
+    using Focus = NativeWindow::Focus;
+
+    /** Runs the host until its window's focus is as expected; false when it is not within 2 s. */
+    bool focusBecomes (ViewHost& host, Focus expected)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+
+        while (host.getWindow().getFocus() != expected && juce::Time::getMillisecondCounter() < deadline)
+            host.runFor (10);
+
+        return host.getWindow().getFocus() == expected;
+    }
+
+    /** The keys that reached the host's window after this one was pressed, wherever the pointer is. */
+    juce::StringArray keysReceivedAfter (ViewHost& host, const char* key)
+    {
+        auto& window = host.getWindow();
+        window.takeKeysReceived();
+        window.sendKey (key);
+        host.runFor (50);
+        return window.takeKeysReceived();
+    }
+
+    const juce::StringArray space{ "space" };
+
+} // namespace
+
+// The host's window keeps the keys, even with the pointer resting over the view, except while the
+// user types into the editor or a list of it is open.
 TEST (HostView, KeysStayWithTheHostUnlessTheUserTypes)
 {
     auto host = loadView();
     ASSERT_TRUE (host != nullptr && openView (*host));
     ASSERT_EQ (viewSize (*host), juce::Rectangle<int> (960, 600)) << notTheDesignedEditor;
-
-    using Focus = NativeWindow::Focus;
     auto& window = host->getWindow();
-
-    const auto focusBecomes = [&] (Focus expected)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-
-        while (window.getFocus() != expected && juce::Time::getMillisecondCounter() < deadline)
-            host->runFor (10);
-
-        return window.getFocus() == expected;
-    };
 
     // The user has clicked the host's window before moving to the plug-in's.
     window.takeFocus();
-    ASSERT_TRUE (focusBecomes (Focus::window));
-
-    const auto pointAt = [] (int band, float value)
-    {
-        return juce::Point<int> (24 + 57 * band + 28, 116 + juce::roundToInt (248.0f * (1.0f - value)));
-    };
+    ASSERT_TRUE (focusBecomes (*host, Focus::window));
 
     struct Gesture
     {
@@ -425,8 +448,8 @@ TEST (HostView, KeysStayWithTheHostUnlessTheUserTypes)
     };
 
     const Gesture gestures[]{
-        { "a drag of the Feedback knob", { 267, 505 }, { 267, 445 } },
-        { "a stroke on the band view", pointAt (2, 0.8f), pointAt (6, 0.2f) },
+        { "a drag of the Feedback knob", feedbackKnob, feedbackKnob.translated (0, -60) },
+        { "a stroke on the band view", bandPoint (2, 0.8f), bandPoint (6, 0.2f) },
         { "a click on the slot button 2", { 412, 60 }, { 412, 60 } },
         { "a click on the dice", { 829, 60 }, { 829, 60 } },
     };
@@ -434,27 +457,119 @@ TEST (HostView, KeysStayWithTheHostUnlessTheUserTypes)
     for (const auto& g : gestures)
     {
         host->drag (g.from, g.to);
-        EXPECT_TRUE (focusBecomes (Focus::window)) << "after " << g.name << " the host's window has not the keys";
+        EXPECT_TRUE (focusBecomes (*host, Focus::window)) << "after " << g.name << " the host's window has not the keys";
+        EXPECT_EQ (keysReceivedAfter (*host, "space"), space) << "with the pointer over the view after " << g.name;
     }
 
     // The Filter list stays open, with the keys, until an item is chosen from it.
     host->drag ({ 80, 463 }, { 80, 463 });
     host->runFor (settleMilliseconds);
     EXPECT_NE (window.getFocus(), Focus::window) << "the open list lost the keys";
-    window.sendKey ("Escape");
-    EXPECT_TRUE (focusBecomes (Focus::window)) << "after the list closed";
+    EXPECT_TRUE (keysReceivedAfter (*host, "Escape").isEmpty()) << "the open list's Escape reached the host";
+    EXPECT_TRUE (focusBecomes (*host, Focus::window)) << "after the list closed";
 
     // The Feedback knob's value box takes the keys for typing, and gives them back after Return.
     const auto feedback = (juce::uint32) expectedParameterId ("feedback");
     host->drag ({ 267, 553 }, { 267, 553 });
     host->runFor (settleMilliseconds);
-    EXPECT_EQ (window.getFocus(), Focus::child) << "the value box does not have the keys";
+    EXPECT_EQ (window.getFocus(), Focus::view) << "the value box does not have the keys";
 
     for (const auto* key : { "7", "5", "Return" })
-        window.sendKey (key);
+        EXPECT_TRUE (keysReceivedAfter (*host, key).isEmpty()) << key << " typed into the value box reached the host";
 
-    EXPECT_TRUE (focusBecomes (Focus::window)) << "after Return in the value box";
+    EXPECT_TRUE (focusBecomes (*host, Focus::window)) << "after Return in the value box";
     EXPECT_NEAR (host->getParameter (feedback), 0.75, 0.001);
+    EXPECT_EQ (keysReceivedAfter (*host, "space"), space) << "after the value box";
+}
+
+// Another program had the keys and the pointer; the user drags a knob of the view. The keys then
+// belong to the host, whose window the user clicked, and never go back to that program: it might
+// be a terminal, for which the next Return runs whatever was typed there.
+TEST (HostView, TheKeysGoToTheHostAloneAfterAClick)
+{
+    auto host = loadView();
+    ASSERT_TRUE (host != nullptr && openView (*host));
+    ASSERT_EQ (viewSize (*host), juce::Rectangle<int> (960, 600)) << notTheDesignedEditor;
+    auto& window = host->getWindow();
+
+    // Another client's window, beside the host's.
+    juce::String error;
+    auto other = NativeWindow::open (200, 150, error);
+    ASSERT_NE (other, nullptr) << error;
+    other->setPosition ({ 1000, 100 });
+
+    struct Case
+    {
+        const char* name;
+        bool windowManagerFocusesTheHost;
+    };
+
+    for (const auto& c : { Case{ "no window manager", false }, Case{ "a click-to-focus window manager", true } })
+    {
+        SCOPED_TRACE (c.name);
+        other->takeFocus();
+        other->sendMouse (NativeWindow::Mouse::move, { 100, 75 });
+        host->runFor (50);
+        ASSERT_EQ (other->getFocus(), Focus::window);
+
+        const std::function<void()> focusTheHost = [&]
+        { window.takeFocus(); };
+        host->drag (feedbackKnob, feedbackKnob.translated (0, -30), c.windowManagerFocusesTheHost ? focusTheHost : nullptr);
+
+        EXPECT_TRUE (focusBecomes (*host, Focus::window)) << "the host's window has not the keys";
+        other->dispatchEvents (0);
+        other->takeKeysReceived();
+        EXPECT_EQ (keysReceivedAfter (*host, "space"), space);
+        other->dispatchEvents (0);
+        EXPECT_TRUE (other->takeKeysReceived().isEmpty()) << "a key reached the other program";
+    }
+}
+
+// A host that keeps its keys in a key window of its own, as GTK's do (Ardour among them), behind a
+// click-to-focus window manager: at every press the manager focuses the host's top-level window,
+// with the time of the press, and tells the host, which moves the focus on to its key window. The
+// pointer's move and the press come together, as from a touch screen, a pen or a remote desktop,
+// so the view sees its window entered only after the manager's focus; and its window takes the
+// focus later than that time, so the host's move comes too late. Once the click ends, the keys
+// must be back in the key window: on the top-level window GTK takes none.
+TEST (HostView, AClickThatComesWithThePointerLeavesTheKeysWhereTheHostKeepsThem)
+{
+    auto host = loadView();
+    juce::String error;
+    ASSERT_NE (host, nullptr);
+    ASSERT_TRUE (host->openView (error, NativeWindow::Keys::inKeyWindow)) << error;
+    host->runFor (settleMilliseconds);
+    auto& window = host->getWindow();
+
+    window.takeFocus();
+    ASSERT_TRUE (focusBecomes (*host, Focus::keyWindow));
+
+    const juce::Point<int> targets[]{ feedbackKnob, bandPoint (9, 0.5f) };
+    int lost = 0;
+
+    for (int trial = 0; trial < 50; ++trial)
+    {
+        SCOPED_TRACE ("trial " + std::to_string (trial));
+
+        // From beyond the window's right edge onto the view, and the press with it.
+        window.sendMouse (NativeWindow::Mouse::move, { 1100, 300 });
+        host->runFor (30);
+        const auto target = targets[trial % 2];
+        window.sendMouse (NativeWindow::Mouse::press, target);
+        window.takeFocus();
+
+        // The display's clock, in milliseconds, moves on before the view takes the press.
+        juce::Thread::sleep (2);
+        host->runFor (50);
+        window.sendMouse (NativeWindow::Mouse::release, target);
+
+        const auto keysBack = focusBecomes (*host, Focus::keyWindow);
+        EXPECT_TRUE (keysBack) << "the focus is not back in the host's key window";
+        EXPECT_EQ (keysReceivedAfter (*host, "space"), space);
+        lost += keysBack ? 0 : 1;
+    }
+
+    EXPECT_EQ (lost, 0) << "of 50 clicks";
 }
 #endif
 

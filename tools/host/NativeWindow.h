@@ -10,10 +10,22 @@
 class NativeWindow
 {
 public:
+    /** Where the window keeps the keyboard focus while it has it. */
+    enum class Keys
+    {
+        /** On itself, as JUCE's windows and the project's own host do. */
+        inWindow,
+        /** On a small window inside it, as GTK's windows do: on X11 it asks a window manager to
+            be told when it is given the focus (WM_TAKE_FOCUS), and then focuses that window.
+            Only on X11.
+        */
+        inKeyWindow
+    };
+
     /** Opens and shows a window whose inside is this size, at the screen's top left corner; nullptr,
         with a message, when there is no display.
     */
-    static std::unique_ptr<NativeWindow> open (int width, int height, juce::String& error);
+    static std::unique_ptr<NativeWindow> open (int width, int height, juce::String& error, Keys keys = Keys::inWindow);
     ~NativeWindow();
 
     /** On X11, creates the window-manager atoms that a JUCE plug-in looks up when its module starts
@@ -29,9 +41,12 @@ public:
     static const char* getPlatformType();
 
     void setSize (int width, int height);
+    void setPosition (juce::Point<int> topLeft);
     juce::Rectangle<int> getSize() const;
 
-    /** Handles what the window system has queued for this window, waiting at most this long for it. */
+    /** Handles what the window system has queued for this window, waiting at most this long for it:
+        on X11 it notes the keys that reach it and answers WM_TAKE_FOCUS.
+    */
     void dispatchEvents (int maxWaitMilliseconds);
 
     /** What the window shows now, its children's drawing included, as an ARGB image; on X11 the whole
@@ -53,23 +68,32 @@ public:
     */
     void sendMouse (Mouse action, juce::Point<int> position);
 
-    /** Gives the window the keyboard focus, as a window manager does when the user clicks it. */
+    /** Gives the window the keyboard focus, as a window manager does when the user clicks it. On
+        X11 that is the focus with the time of the click and, for a window that keeps its keys in a
+        key window, WM_TAKE_FOCUS with the same time, which the next dispatchEvents answers.
+    */
     void takeFocus();
 
     enum class Focus
     {
         window,
-        child,
+        keyWindow,
+        view,
         elsewhere
     };
 
-    /** Where the keyboard focus is: on this window, on a window inside it (the plug-in's view), or
-        neither.
+    /** Where the keyboard focus is: on this window, on its key window, on another window inside it
+        (the plug-in's view), or none of them.
     */
     Focus getFocus() const;
 
-    /** Presses and releases a key as the user's keyboard does, to whichever window has the focus:
-        a character, or "Return" or "Escape".
+    /** On X11, the keys (their key symbol names, as sendKey takes them) that this window or its key
+        window received through dispatchEvents since the last call.
+    */
+    juce::StringArray takeKeysReceived();
+
+    /** Presses and releases a key as the user's keyboard does, to whichever window X gives it:
+        a character, or "Return", "Escape" or "space".
     */
     void sendKey (const juce::String& key);
 

@@ -4,12 +4,15 @@
 
 #include "x11/WindowManagerAtoms.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
 
 #include <poll.h>
+
+#include <utility>
 
 struct NativeWindow::Native
 {
@@ -24,8 +27,23 @@ struct NativeWindow::Native
         XCloseDisplay (display);
     }
 
+    /** The time of the display's clock now, read from a property change of the window's own. */
+    ::Time getServerTime() const
+    {
+        const auto property = XInternAtom (display, "TARNWICK_HOST_TIME", False);
+        XChangeProperty (display, window, property, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent event;
+        XWindowEvent (display, window, PropertyChangeMask, &event);
+        return event.xproperty.time;
+    }
+
     ::Display* display = nullptr;
     ::Window window = 0;
+
+    // Where the window keeps the keys it is given, when not on itself.
+    ::Window keyWindow = 0;
+    Atom protocols = None, takeFocus = None;
+    juce::StringArray keysReceived;
 
     // The window is drawn into storage of its own, whole even where it lies beyond the screen's edge.
     bool offScreenStorage = false;
@@ -84,7 +102,7 @@ NativeWindow::NativeWindow (std::unique_ptr<Native> n)
 
 NativeWindow::~NativeWindow() = default;
 
-std::unique_ptr<NativeWindow> NativeWindow::open (int width, int height, juce::String& error)
+std::unique_ptr<NativeWindow> NativeWindow::open (int width, int height, juce::String& error, Keys keys)
 {
     auto native = std::make_unique<Native>();
     native->display = XOpenDisplay (nullptr);
@@ -100,9 +118,28 @@ std::unique_ptr<NativeWindow> NativeWindow::open (int width, int height, juce::S
     const auto screen = DefaultScreen (display);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = BlackPixel (display, screen);
-    attributes.event_mask = StructureNotifyMask;
+    attributes.event_mask = StructureNotifyMask | PropertyChangeMask | KeyPressMask;
     native->window = XCreateWindow (display, RootWindow (display, screen), 0, 0, (unsigned int) juce::jmax (1, width), (unsigned int) juce::jmax (1, height), 0, CopyFromParent, InputOutput, nullptr, CWBackPixel | CWEventMask, &attributes);
     XStoreName (display, native->window, "TarnwickHost");
+
+    if (keys == Keys::inKeyWindow)
+    {
+        // As GTK does: an input-only window out of sight that takes the keys, a window that takes
+        // input and also asks to be told when it is given the focus.
+        XSetWindowAttributes keyAttributes{};
+        keyAttributes.event_mask = KeyPressMask;
+        native->keyWindow = XCreateWindow (display, native->window, -1, -1, 1, 1, 0, 0, InputOnly, nullptr, CWEventMask, &keyAttributes);
+        XMapWindow (display, native->keyWindow);
+
+        native->protocols = XInternAtom (display, "WM_PROTOCOLS", False);
+        native->takeFocus = XInternAtom (display, "WM_TAKE_FOCUS", False);
+        XSetWMProtocols (display, native->window, &native->takeFocus, 1);
+
+        XWMHints hints{};
+        hints.flags = InputHint;
+        hints.input = True;
+        XSetWMHints (display, native->window, &hints);
+    }
 
     // A screen reads only its own pixels back, so a view larger than the screen (1920 x 1200 on the
     // 1280 x 1024 of xvfb-run) is drawn off the screen, where a capture reads all of it.
@@ -136,6 +173,12 @@ void NativeWindow::setSize (int width, int height)
     XSync (native->display, False);
 }
 
+void NativeWindow::setPosition (juce::Point<int> topLeft)
+{
+    XMoveWindow (native->display, native->window, topLeft.x, topLeft.y);
+    XSync (native->display, False);
+}
+
 juce::Rectangle<int> NativeWindow::getSize() const
 {
     XWindowAttributes attributes{};
@@ -153,11 +196,22 @@ void NativeWindow::dispatchEvents (int maxWaitMilliseconds)
         poll (&connection, 1, juce::jmax (0, maxWaitMilliseconds));
     }
 
-    // Only the structure of the host's own window is asked for, and the view needs none of it.
+    // The view needs none of the host window's events.
     while (XPending (display) > 0)
     {
         XEvent event;
         XNextEvent (display, &event);
+
+        if (event.type == KeyPress)
+        {
+            if (const auto* name = XKeysymToString (XLookupKeysym (&event.xkey, 0)))
+                native->keysReceived.add (name);
+        }
+        else if (event.type == ClientMessage && native->keyWindow != 0 && event.xclient.message_type == native->protocols && (Atom) event.xclient.data.l[0] == native->takeFocus)
+        {
+            // With the time it was given, as GTK does: a later focus change of anyone else's stands.
+            XSetInputFocus (display, native->keyWindow, RevertToParent, (::Time) event.xclient.data.l[1]);
+        }
     }
 }
 
@@ -234,7 +288,22 @@ void NativeWindow::sendMouse (Mouse action, juce::Point<int> position)
 
 void NativeWindow::takeFocus()
 {
-    XSetInputFocus (native->display, native->window, RevertToParent, CurrentTime);
+    auto* display = native->display;
+    const auto time = native->getServerTime();
+    XSetInputFocus (display, native->window, RevertToParent, time);
+
+    if (native->keyWindow != 0)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = native->window;
+        event.xclient.message_type = native->protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) native->takeFocus;
+        event.xclient.data.l[1] = (long) time;
+        XSendEvent (display, native->window, False, NoEventMask, &event);
+    }
+
     flush();
 }
 
@@ -247,6 +316,9 @@ NativeWindow::Focus NativeWindow::getFocus() const
 
     if (focus == native->window)
         return Focus::window;
+
+    if (focus != None && focus == native->keyWindow)
+        return Focus::keyWindow;
 
     // A window inside this one has the window's ancestors up to the root.
     for (auto window = focus; window != None && window != PointerRoot && window != DefaultRootWindow (display);)
@@ -261,12 +333,17 @@ NativeWindow::Focus NativeWindow::getFocus() const
             XFree (children);
 
         if (parent == native->window)
-            return Focus::child;
+            return Focus::view;
 
         window = parent;
     }
 
     return Focus::elsewhere;
+}
+
+juce::StringArray NativeWindow::takeKeysReceived()
+{
+    return std::exchange (native->keysReceived, {});
 }
 
 void NativeWindow::sendKey (const juce::String& key)

@@ -55,8 +55,12 @@ NativeWindow::NativeWindow (std::unique_ptr<Native> n)
 
 NativeWindow::~NativeWindow() = default;
 
-std::unique_ptr<NativeWindow> NativeWindow::open (int width, int height, juce::String& error)
+std::unique_ptr<NativeWindow> NativeWindow::open (int width, int height, juce::String& error, Keys keys)
 {
+    // A Win32 window with the focus takes the keys itself.
+    jassert (keys == Keys::inWindow);
+    juce::ignoreUnused (keys);
+
     registerClass();
 
     // A borderless pop-up: its inside is the whole window, at the screen's top left corner.
@@ -87,6 +91,11 @@ const char* NativeWindow::getPlatformType()
 void NativeWindow::setSize (int width, int height)
 {
     SetWindowPos (native->window, nullptr, 0, 0, juce::jmax (1, width), juce::jmax (1, height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void NativeWindow::setPosition (juce::Point<int> topLeft)
+{
+    SetWindowPos (native->window, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 juce::Rectangle<int> NativeWindow::getSize() const
@@ -191,13 +200,20 @@ NativeWindow::Focus NativeWindow::getFocus() const
     if (focus == native->window)
         return Focus::window;
 
-    return focus != nullptr && IsChild (native->window, focus) ? Focus::child : Focus::elsewhere;
+    return focus != nullptr && IsChild (native->window, focus) ? Focus::view : Focus::elsewhere;
+}
+
+juce::StringArray NativeWindow::takeKeysReceived()
+{
+    return {};
 }
 
 void NativeWindow::sendKey (const juce::String& key)
 {
-    const auto virtualKey = key == "Return" ? VK_RETURN : key == "Escape" ? VK_ESCAPE
-                                                                          : LOBYTE (VkKeyScanW ((WCHAR) key[0]));
+    const auto virtualKey = key == "Return"   ? VK_RETURN
+                            : key == "Escape" ? VK_ESCAPE
+                            : key == "space"  ? VK_SPACE
+                                              : LOBYTE (VkKeyScanW ((WCHAR) key[0]));
     INPUT inputs[2]{};
 
     for (auto& input : inputs)

@@ -325,7 +325,7 @@ int ViewHost::getDirtyReports() const noexcept
 }
 
 //==============================================================================
-bool ViewHost::openView (juce::String& error)
+bool ViewHost::openView (juce::String& error, NativeWindow::Keys keys)
 {
     closeView();
 
@@ -346,7 +346,7 @@ bool ViewHost::openView (juce::String& error)
     view->setFrame (&impl->frame);
     ViewRect size;
     view->getSize (&size);
-    impl->window = NativeWindow::open (size.getWidth(), size.getHeight(), error);
+    impl->window = NativeWindow::open (size.getWidth(), size.getHeight(), error, keys);
 
     if (impl->window == nullptr)
     {
@@ -410,12 +410,16 @@ NativeWindow& ViewHost::getWindow()
     return *impl->window;
 }
 
-void ViewHost::drag (juce::Point<int> from, juce::Point<int> to)
+void ViewHost::drag (juce::Point<int> from, juce::Point<int> to, const std::function<void()>& atPress)
 {
     auto& window = getWindow();
     window.sendMouse (NativeWindow::Mouse::move, from);
     runFor (100);
     window.sendMouse (NativeWindow::Mouse::press, from);
+
+    if (atPress != nullptr)
+        atPress();
+
     runFor (100);
 
     if (from != to)

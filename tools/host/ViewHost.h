@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,8 +63,10 @@ public:
     int getDirtyReports() const noexcept;
 
     //==============================================================================
-    /** Creates the editor view and attaches it to a new window of the size the view asks for. */
-    bool openView (juce::String& error);
+    /** Creates the editor view and attaches it to a new window of the size the view asks for, which
+        keeps the keyboard focus as given.
+    */
+    bool openView (juce::String& error, NativeWindow::Keys keys = NativeWindow::Keys::inWindow);
 
     /** Detaches and releases the view and closes its window. */
     void closeView();
@@ -90,9 +93,10 @@ public:
 
     /** Drags with the window system's pointer and its left button, as a user does: moves to `from`,
         presses, moves to `to` in eight steps and releases there, running the event loop between
-        the steps. `from` equal to `to` is a click.
+        the steps. `from` equal to `to` is a click. `atPress`, when given, runs right after the press
+        is sent, before the view has seen it: what a window manager does on a click.
     */
-    void drag (juce::Point<int> from, juce::Point<int> to);
+    void drag (juce::Point<int> from, juce::Point<int> to, const std::function<void()>& atPress = {});
 
     /** Runs the host's event loop for this long: the view's timers, painting and input. */
     void runFor (int milliseconds);
