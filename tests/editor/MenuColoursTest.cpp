@@ -8,19 +8,25 @@ using namespace panel_test;
 
 namespace
 {
-    /** The colour that most pixels of a component have: a menu's background. */
-    juce::Colour backgroundOf (juce::Component& component)
+    /** The colour that most pixels of an area of an image have. */
+    juce::Colour mostCommonColour (const juce::Image& image, juce::Rectangle<int> area)
     {
-        const auto image = render (component, 2.0f);
         std::map<juce::uint32, int> counts;
 
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
                 ++counts[image.getPixelAt (x, y).getARGB()];
 
         const auto most = std::max_element (counts.begin(), counts.end(), [] (const auto& a, const auto& b)
                                             { return a.second < b.second; });
         return juce::Colour (most->first);
+    }
+
+    /** The colour that most pixels of a component have: a menu's background. */
+    juce::Colour backgroundOf (juce::Component& component)
+    {
+        const auto image = render (component, 2.0f);
+        return mostCommonColour (image, image.getBounds());
     }
 
     struct MenuColours : public EditorFixture
@@ -183,9 +189,11 @@ TEST_F (MenuColours, TheHighlightedItemStandsOutInTheSkinsColour)
 
         EXPECT_GT (text, 50) << "no text in the panel's dark colour on the highlight";
 
-        const auto background = backgroundOf (*menu);
+        // As drawn: the highlighted row's fill against the rest of the menu.
+        const auto row = mostCommonColour (image, highlighted);
+        const auto background = mostCommonColour (image, image.getBounds());
         EXPECT_EQ (background, Palette::surface);
-        EXPECT_GT (juce::jmax (std::abs (highlight.getRed() - background.getRed()), std::abs (highlight.getGreen() - background.getGreen()), std::abs (highlight.getBlue() - background.getBlue())), 120)
+        EXPECT_GT (juce::jmax (std::abs (row.getRed() - background.getRed()), std::abs (row.getGreen() - background.getGreen()), std::abs (row.getBlue() - background.getBlue())), 120)
             << "the highlight is hard to tell from the menu's background";
 
         writeSnapshot (*menu, name + "-highlighted-" + skinNames[c.skin] + ".png");
