@@ -7,11 +7,13 @@
 #      that a test in which one fires fails; together with the libFuzzer targets;
 #   3. the stress test of the audio thread against the message thread under ThreadSanitizer;
 #   4. each fuzzer for a bounded time, from the seed corpus in tests/fuzz/corpus and the
-#      factory presets: host state blobs, component states through the VST3 client, preset files;
+#      factory presets: host state blobs, component states through the VST3 client, preset files
+#      and values typed for a band;
 #   5. the Windows cross build, its tests under Wine, and its renders compared with Linux's.
 # Stages 2 to 4 need clang, stage 5 MinGW-w64 and Wine. The tests that open windows (the editor's
 # GUI tests, the host-level view tests, the screenshots, the Windows editor under Wine) run against
-# one virtual display that this script starts (Xvfb) and stops at exit. Environment: TARNWICK_JOBS (default: the number of cores),
+# a virtual display that this script starts (Xvfb) and stops at exit; one view test starts a small
+# screen of its own. Environment: TARNWICK_JOBS (default: the number of cores),
 # TARNWICK_SOAK_MINUTES (10), TARNWICK_STRESS_SECONDS (20 under ThreadSanitizer, else 3) and
 # TARNWICK_FUZZ_SECONDS (60 per fuzzer).
 set -euo pipefail
