@@ -3,7 +3,7 @@
 
 set (TARNWICK_JUCE_CLIENT_VERSION "7.0.5")
 set (TARNWICK_JUCE_CLIENT_SHA256 "394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9")
-set (TARNWICK_JUCE_PATCHED_SHA256 "7dce9b829ce782b988494032718c9dd96bbf674a5ba4f3cbb37a9419c5e2adc4")
+set (TARNWICK_JUCE_PATCHED_SHA256 "d11fc903a264e05c2c4bb499c74bcbb626cbaa1859f3d1e16e18147b3df82d80")
 
 get_target_property (juce_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set (client_folder "${juce_module_path}/juce_audio_plugin_client")

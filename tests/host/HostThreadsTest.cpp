@@ -190,8 +190,8 @@ TEST (HostThreads, ANewLatencyDuringAHostCallIsToldOnTheHostsThread)
 }
 #endif
 
-// Ardour answers a new latency by deactivating and activating the component on its UI thread while
-// its audio thread goes on calling process(). prepareToPlay then re-sizes what processBlock is
+// A host may deactivate and activate the component on its UI thread, on kReloadComponent for one,
+// while its audio thread goes on calling process(). prepareToPlay then re-sizes what processBlock is
 // writing into; the activation must wait for the block in progress, and the next block must find
 // everything prepared.
 TEST (HostThreads, ReactivationBesideTheAudioThreadIsSafe)
