@@ -3,7 +3,7 @@
 
 set (TARNWICK_JUCE_CLIENT_VERSION "7.0.5")
 set (TARNWICK_JUCE_CLIENT_SHA256 "394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9")
-set (TARNWICK_JUCE_PATCHED_SHA256 "7dce9b829ce782b988494032718c9dd96bbf674a5ba4f3cbb37a9419c5e2adc4")
+set (TARNWICK_JUCE_PATCHED_SHA256 "1b61f752e8b0eeafb64bfd48727056589ff443796152b0f280c869a08a63bbad")
 
 get_target_property (juce_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set (client_folder "${juce_module_path}/juce_audio_plugin_client")
@@ -11,7 +11,8 @@ set (client_original "${client_folder}/VST3/juce_VST3_Wrapper.cpp")
 # Applied in this order; each is made against the result of the ones before it.
 set (client_patches "${CMAKE_CURRENT_LIST_DIR}/juce/vst3-client-state-record.patch"
                    "${CMAKE_CURRENT_LIST_DIR}/juce/vst3-client-host-ui-thread.patch"
-                   "${CMAKE_CURRENT_LIST_DIR}/juce/vst3-client-activation-lock.patch")
+                   "${CMAKE_CURRENT_LIST_DIR}/juce/vst3-client-activation-lock.patch"
+                   "${CMAKE_CURRENT_LIST_DIR}/juce/vst3-client-nested-handler-calls.patch")
 set (client_patched "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 
 set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${client_original}" ${client_patches})
