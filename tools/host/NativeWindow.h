@@ -13,7 +13,7 @@ public:
     /** Where the window keeps the keyboard focus while it has it. */
     enum class Keys
     {
-        /** On itself, as JUCE's windows and the project's own host do. */
+        /** On itself, as JUCE's windows do. */
         inWindow,
         /** On a small window inside it, as GTK's windows do: on X11 it asks a window manager to
             be told when it is given the focus (WM_TAKE_FOCUS), and then focuses that window.
@@ -92,8 +92,8 @@ public:
     */
     juce::StringArray takeKeysReceived();
 
-    /** Presses and releases a key as the user's keyboard does, to whichever window X gives it:
-        a character, or "Return", "Escape" or "space".
+    /** Presses and releases a key as the user's keyboard does, to whichever window the window
+        system gives it: a character, or "Return", "Escape" or "space".
     */
     void sendKey (const juce::String& key);
 
